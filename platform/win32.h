@@ -76,6 +76,7 @@ constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_NOT_READY = 21;
 constexpr DWORD ERROR_CRC = 23;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
@@ -83,10 +84,13 @@ constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_SEM_TIMEOUT = 121;
+constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 
 // ---------------------------------------------------------------------------
 // CreateFile
@@ -341,6 +345,7 @@ constexpr DWORD DIGCF_PROFILE = 0x08;
 constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
 constexpr DWORD SPDRP_FRIENDLYNAME = 0x0000000C;
 constexpr DWORD REG_SZ = 1;
+constexpr DWORD SPINT_ACTIVE = 0x1;
 
 struct SP_DEVINFO_DATA {
     DWORD cbSize;
@@ -371,6 +376,7 @@ constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 
 // ---------------------------------------------------------------------------
 // Message box
@@ -379,8 +385,15 @@ constexpr UINT MB_OKCANCEL = 0x00000001;
 constexpr UINT MB_YESNO = 0x00000004;
 constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_RETRYCANCEL = 0x00000005;
+constexpr UINT MB_TYPEMASK = 0x0000000F;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -395,6 +408,11 @@ struct OSVERSIONINFOW {
     WCHAR szCSDVersion[128];
 };
 using LPOSVERSIONINFOW = OSVERSIONINFOW*;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+// ---------------------------------------------------------------------------
+// Connection state
+constexpr DWORD INTERNET_CONNECTION_LAN = 0x02;
 
 constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
 

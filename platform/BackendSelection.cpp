@@ -1,0 +1,40 @@
+// Chooses the process's back end from RUVADUR_DRIVES.
+#include "platform/DriveBackend.h"
+#include "platform/simulated/SimulatedBackend.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+constexpr const char* kVariable = "RUVADUR_DRIVES";
+constexpr const char* kDemoSet = "simulated";
+} // namespace
+
+bool selectBackendFromEnvironment(std::string& message) {
+    message.clear();
+    const char* value = std::getenv(kVariable);
+    if (!value || !*value) {
+        // The machine's own drives: no back end reaches them on Linux yet.
+        installBackend(nullptr);
+        message = "RUVADUR_DRIVES is not set and this build has no back end for the machine's "
+                  "own drives yet: no drives are available. Set RUVADUR_DRIVES=simulated for "
+                  "the demo drives, or to a folder of drive descriptions.";
+        return true;
+    }
+    std::string choice = value;
+    if (choice == kDemoSet) {
+        installOwnedBackend(simulated::makeDemoSet());
+        return true;
+    }
+    std::string error;
+    std::unique_ptr<simulated::SimulatedBackend> loaded = simulated::loadFromFolder(choice, error);
+    if (!loaded) {
+        message = "RUVADUR_DRIVES: cannot load the simulated drives from \"" + choice +
+                  "\": " + (error.empty() ? std::string("no drives could be read") : error);
+        return false;
+    }
+    installOwnedBackend(std::move(loaded));
+    return true;
+}
+
+} // namespace platform
