@@ -1,0 +1,196 @@
+// The drive operations engine: one object, created by the main dialog and
+// kept until the process ends. It owns the drive table, the command area, the
+// device log, the drive command layer, the worker thread and its events.
+//
+// Requests never wait for a drive: a drive request checks that the engine is
+// started and idle, stores its arguments, marks the engine busy, sets the
+// event of a worker step and returns. The worker runs one step at a time;
+// each step clears busy as its last action and reports through the
+// StatusCallback, infoMessage and infoProgress.
+//
+// Threads: the constructor, every request and the slots run in the GUI
+// thread; the steps run on the worker. Flags and request arguments that both
+// touch are atomics, ordered by the events as well; the drive table is behind
+// tableMutex_ so that the GUI thread's copies never see a half-written table.
+//
+// Shutdown: the application calls Shutdown() when its event loop has ended.
+// It stops status delivery (the owner dialog is about to go), makes later
+// message boxes answer Cancel, sets EventQuit and waits a bounded time. When it
+// answers false a step is still running (a drive command may take 100 s): the
+// application must then end the process without destroying the engine
+// (std::_Exit), as the process end of the original ends its worker.
+#pragma once
+
+#include "command/DriveCommands.h"
+#include "engine/Callbacks.h"
+#include "engine/CommandBlock.h"
+#include "engine/DeviceLog.h"
+#include "engine/DriveRecord.h"
+#include "engine/EngineStatus.h"
+#include "engine/SmartDataStore.h"
+#include "engine/WorkerEvent.h"
+#include "platform/win32.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Set by GetSmartData to the controller generation of the drive it hands out
+// SMART data for; read by the SMART report (GUI thread only).
+extern int smartControllerGeneration;
+
+class QCDevice : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDriveTableSize = 64;
+
+    QCDevice(void* owner, StatusCallback statusCallback, DriveInfoCallback driveInfoCallback);
+    ~QCDevice() override;
+    QCDevice(const QCDevice&) = delete;
+    QCDevice& operator=(const QCDevice&) = delete;
+
+    // ---- Requests (GUI thread) ----------------------------------------
+    int Start();   // -1 when already started, else 0
+    bool IsBusy(); // true while not started; otherwise busy
+    // SMART data of the last read of that drive (null until one stored data);
+    // also sets smartControllerGeneration. Valid for the engine's life.
+    const uint8_t* GetSmartData(int driveIndex);
+    void CheckInternet(); // internetAvailable = IsInternetConnected()
+    // -1 outside 0..driveCount-1; else copies every field but smartData, 0.
+    int GetDriveInfo(DriveRecord* out, int driveIndex);
+    // -1 with no records (count untouched); 1 when *count is below driveCount
+    // (or out is null): *count = driveCount; else copies the records, 0.
+    int GetDrives(DriveRecord* out, int* count);
+    // The IDENTIFY data of the engine's own record, copied under the table
+    // lock (for the IDENTIFY report); -1 outside the valid records, else 0.
+    int GetIdentifyData(int driveIndex, uint8_t* out512);
+    int RequestReadSmart(int driveIndex);
+    int RequestFormat(int driveIndex, int alignment);
+    // Refuses the boot drive ("Primary Drive" message, StatusEraseFailed, 1).
+    int RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant);
+    // The download requests. Not built yet: -1 when not started or busy,
+    // otherwise they refuse with their failure status and answer 1.
+    int DownloadFirmware(QString configId, int driveIndex);
+    int UpdateZentriaFirmware(int driveIndex);
+    int UpdateBios(int driveIndex);
+    int OpenLog(QString fileName);
+    int RequestRescan(); // never refused
+    void SetLogging(int on);
+
+    // Stops the worker for the end of the process (see the file comment).
+    // True when the worker has ended within waitMs of real time.
+    bool Shutdown(uint32_t waitMs = 3000);
+    bool IsShuttingDown() const { return shuttingDown_.load(); }
+
+    // ---- Operations the worker steps use ----------------------------------
+    int OpenDrive(QString path); // 0 opened, 1 not opened
+    void CloseDrive();
+    void WaitMs(unsigned long ms); // through the platform clock
+
+    // The scan's result: replaces the table under the lock (every smartData
+    // null) before the scan sends StatusScanComplete. count is clamped to 0..64.
+    void PublishDriveTable(const DriveRecord* records, int count);
+    // A SMART read's result for driveIndex (false outside the valid records).
+    bool StoreSmartData(int driveIndex, const uint8_t* data512);
+    // A copy of the record at driveIndex (false outside the valid records).
+    bool CopyRecord(int driveIndex, DriveRecord* out);
+    // True when the record at currentDrive is still the drive of the request.
+    bool RequestedDriveIsCurrent();
+
+    // Sends a status code through the stored callback (not after Shutdown).
+    void SendStatus(int code, int value = 0);
+
+    // Called on the worker after each step has ended (diagnostics and tests).
+    using StepObserver = std::function<void(int workerEvent)>;
+    void SetStepObserver(StepObserver observer);
+
+    // ---- Members ------------------------------------------------------
+    DeviceLog log;
+    DriveCommands commands;
+    // (driveTable and driveCount are private: see tableMutex_.)
+    QString firmwarePackagePath;
+    QString biosPackagePath;
+    QString zentriaPackagePath;
+    QString biosEntryName;
+    QString zentriaEntryName;
+    QString firmwareEntryName;
+    std::atomic<bool> biosDownloadPending{false};
+    CommandBlock command; // worker only
+    std::atomic<int64_t> downloadSize{0};
+    HANDLE workerThread = nullptr;
+    DWORD workerThreadId = 0;
+    std::atomic<bool> workerRunning{true};
+    std::atomic<bool> started{false};
+    std::atomic<bool> busy{false};
+    HANDLE driveHandle = INVALID_HANDLE_VALUE; // worker only
+    std::atomic<int> currentDrive{0};
+    std::atomic<uint16_t> eraseControlWord{0};
+    std::atomic<int> requestedAlignment{0};
+    std::atomic<bool> testMode{false};
+    std::atomic<bool> eraseVariant{false};
+    HANDLE events[kWorkerEventCount] = {};
+    QString requestedFirmwareName;
+    // The HTTP clients (downloader, networkManager) come with the downloads.
+    std::atomic<bool> internetAvailable{false};
+    void* owner = nullptr;
+    StatusCallback statusCallback = nullptr;
+    DriveInfoCallback driveInfoCallback = nullptr;
+
+signals:
+    void done();            // declared, never emitted
+    void requestFinished(); // declared, never emitted
+    void infoMessage(QString title, QString msg);
+    void infoProgress(int steps);
+
+public slots:
+    void httpdone();         // the downloads' slots (not built yet: do nothing)
+    void httpReadyReadAll(); //
+
+private:
+    // Thread functions.
+    static DWORD WorkerThreadProc(LPVOID engine);
+    void WorkerLoop();
+    void RunStep(int workerEvent);
+
+    // Worker steps.
+    void HandleScanEvent();
+    void EnumerateDrives();
+    void OpenLogFile();
+    void CloseLogFile();
+    void ReadSmartData();
+    void FormatDrive();
+    void SecureErase(bool variant);
+    void UpdateFirmwareFromDownload();
+    void UpdateFirmwareFromPackage();
+    void UpdateBiosFromDownload();
+    void UpdateBiosFromPackage();
+    void UpdateZentriaFromDownload();
+    void UpdateZentriaFromPackage();
+
+    // Shared by the steps that change a drive: false (after a log line) when
+    // the drive at currentDrive is no longer the one of the request.
+    bool CheckRequestedDrive(const char* stepName);
+    // The request pattern: -1 when not started or busy, else stores the drive
+    // (index and identity), sets busy and the event, 0.
+    bool RefusesDriveRequest() const;
+    void QueueDriveRequest(int driveIndex, int workerEvent);
+
+    bool PublishedRecord(int driveIndex) const; // caller holds tableMutex_
+
+    mutable std::mutex tableMutex_;
+    DriveRecord driveTable[kDriveTableSize];
+    int driveCount = 0;
+    SmartDataStore smartStore_;
+    DriveIdentity requestedDrive_; // under tableMutex_
+
+    std::recursive_mutex statusMutex_; // held while a status is delivered
+    std::atomic<bool> shuttingDown_{false};
+    std::atomic<bool> workerEnded_{false};
+    std::mutex observerMutex_;
+    StepObserver stepObserver_;
+};
