@@ -25,6 +25,10 @@ public:
 private:
     void writeBytes(const QByteArray& bytes);
     bool openFile();
+    void restoreName();
     std::mutex mutex_;
-    int fd_ = -1;
+    // QFile forgets its name when it is opened on a descriptor (file.fileName()
+    // reads empty while the log is open); the name is kept here and given back
+    // when the file is closed.
+    QString openedName_;
 };
