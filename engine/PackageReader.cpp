@@ -1,0 +1,173 @@
+#include "engine/PackageReader.h"
+
+#include "engine/Aes128.h"
+#include "engine/DeviceLog.h"
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// One byte per character; false when a character lies beyond Latin-1 (it has
+// no 8-bit form, so it can name no file and match no entry).
+bool toEightBit(const QString& text, QByteArray& bytes) {
+    bytes.resize(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c > 0xff)
+            return false;
+        bytes[i] = static_cast<char>(c);
+    }
+    return true;
+}
+
+uint32_t readLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The package file, closed on every path out.
+class PackageFile {
+public:
+    explicit PackageFile(const char* path) : file_(std::fopen(path, "rb")) {}
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+    ~PackageFile() { close(); }
+
+    // Open, and a regular file (a directory opens too, but reads nothing).
+    bool open() {
+        if (file_ == nullptr)
+            return false;
+        struct stat info;
+        if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        size_ = static_cast<uint64_t>(info.st_size);
+        return true;
+    }
+    uint64_t size() const { return size_; }
+    bool read(void* buffer, size_t length) {
+        return std::fread(buffer, 1, length, file_) == length;
+    }
+    bool seek(uint64_t position) {
+        return fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+    }
+    void close() {
+        if (file_ != nullptr)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    FILE* file_;
+    uint64_t size_ = 0;
+};
+
+struct EntryFields {
+    uint32_t offset;
+    uint32_t storedSize;
+    uint32_t payloadSize;
+};
+
+// Reads the directory's records one by one until one is named `name`.
+bool findEntry(PackageFile& file, uint32_t recordCount, const QByteArray& name,
+               EntryFields& fields) {
+    uint8_t record[kPackageRecordSize];
+    for (uint32_t i = 0; i < recordCount; ++i) {
+        if (!file.read(record, sizeof record))
+            return false;
+        if (!AesCbcDecrypt256(record) || !AesCbcDecrypt256(record + kAesUnitSize))
+            return false;
+        // The stored name ends at its NUL; one without a NUL names nothing.
+        const size_t length = strnlen(reinterpret_cast<const char*>(record), kPackageNameSize);
+        if (length == kPackageNameSize || length != static_cast<size_t>(name.size()))
+            continue;
+        if (std::memcmp(record, name.constData(), length) != 0)
+            continue;
+        fields.offset = readLe32(record + kPackageOffsetField);
+        fields.storedSize = readLe32(record + kPackageStoredSizeField);
+        fields.payloadSize = readLe32(record + kPackagePayloadSizeField);
+        return true;
+    }
+    return false;
+}
+
+// The entry's sizes are whole units, hold the payload and lie inside the file.
+bool entryFits(const EntryFields& fields, uint64_t dataStart, uint64_t fileSize) {
+    if (fields.storedSize % kAesUnitSize != 0)
+        return false;
+    if (fields.payloadSize > fields.storedSize)
+        return false;
+    const uint64_t start = dataStart + fields.offset;
+    return start <= fileSize && fields.storedSize <= fileSize - start;
+}
+
+} // namespace
+
+void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName,
+                      DeviceLog& log, const PackageStatusSender& sendStatus) {
+    const auto fail = [&](const char* line) {
+        log.Write(line);
+        if (sendStatus)
+            sendStatus(StatusMicrocodeReadError, 0);
+    };
+
+    // The path goes to the file system whole or not at all: a longer one is
+    // not cut to a name that may be another file.
+    QByteArray path;
+    if (!toEightBit(packagePath, path) || path.isEmpty() || path.size() > kPackagePathMax ||
+        path.contains('\0')) {
+        fail(kPackageOpenError);
+        return;
+    }
+    PackageFile file(path.constData());
+    if (!file.open()) {
+        fail(kPackageOpenError);
+        return;
+    }
+
+    // The name compares as a C string: up to its first NUL.
+    QByteArray name;
+    const bool nameCanMatch = toEightBit(entryName, name);
+    const int nul = name.indexOf('\0');
+    if (nul >= 0)
+        name.truncate(nul);
+
+    uint8_t header[kPackageHeaderSize];
+    if (!file.read(header, sizeof header)) {
+        fail(kPackageEntryError);
+        return;
+    }
+    const uint32_t directorySize = readLe32(header);
+    const uint64_t dataStart = static_cast<uint64_t>(kPackageHeaderSize) + directorySize;
+    EntryFields fields{};
+    if (dataStart > file.size() || !nameCanMatch ||
+        !findEntry(file, directorySize / kPackageRecordSize, name, fields) ||
+        !entryFits(fields, dataStart, file.size()) || !file.seek(dataStart + fields.offset)) {
+        fail(kPackageEntryError);
+        return;
+    }
+
+    // Never a null block on success, even for an empty entry: callers test the
+    // pointer.
+    auto* block = static_cast<uint8_t*>(std::malloc(fields.storedSize > 0 ? fields.storedSize : 1));
+    if (block == nullptr || !file.read(block, fields.storedSize)) {
+        std::free(block);
+        fail(kPackageEntryError);
+        return;
+    }
+    file.close();
+    for (uint32_t unit = 0; unit < fields.storedSize; unit += kAesUnitSize) {
+        if (!AesCbcDecrypt256(block + unit)) {
+            std::free(block);
+            fail(kPackageEntryError);
+            return;
+        }
+    }
+    pair.data = block;
+    pair.size = fields.payloadSize;
+}

@@ -1,0 +1,375 @@
+// Reading entries out of package files: the lookup, the layout edge cases and
+// malformed packages, each with its device-log text and status.
+#include "engine/DeviceLog.h"
+#include "engine/PackageReader.h"
+#include "tests/support/PackageWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testsupport::makeTestImage;
+using testsupport::PackageWriter;
+using testsupport::PackageWriterEntry;
+
+using StatusCall = std::pair<int, int>;
+
+static_assert(StatusMicrocodeReadError == 16, "the read-error status the dialog maps");
+
+// A package read with a device log switched on in a temporary folder.
+class PackageReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        log.file.setFileName(dir.filePath("KYTTechnology.log"));
+        log.enabled = 1;
+    }
+    void TearDown() override {
+        std::free(result.data);
+        log.Close();
+    }
+
+    QString packagePath() const { return dir.filePath("package.bin"); }
+
+    void writePackage(const PackageWriter& writer) { ASSERT_TRUE(writer.write(packagePath())); }
+
+    // Reads `name` from `path` into `result` (freeing the block of the read
+    // before), which starts as a marker pair so that a failed read can be seen
+    // to leave it alone.
+    void read(const QString& path, const QString& name) {
+        std::free(result.data);
+        result.data = nullptr;
+        result.size = kUntouchedSize;
+        ReadPackageEntry(path, result, name, log,
+                         [this](int code, int value) { statuses.emplace_back(code, value); });
+    }
+    void read(const QString& name) { read(packagePath(), name); }
+
+    QByteArray logText() {
+        log.Close();
+        QFile file(log.file.fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return file.readAll();
+    }
+
+    QByteArray resultBytes() const {
+        return QByteArray(reinterpret_cast<const char*>(result.data),
+                          static_cast<int>(result.size));
+    }
+
+    // The read found `image`: nothing logged, no status.
+    void expectImage(const QByteArray& image) {
+        ASSERT_NE(result.data, nullptr);
+        EXPECT_EQ(result.size, static_cast<uint32_t>(image.size()));
+        EXPECT_EQ(resultBytes(), image);
+        EXPECT_TRUE(statuses.empty());
+        EXPECT_EQ(logText(), QByteArray());
+    }
+
+    // The read failed with `line` and the read-error status, pair untouched.
+    void expectFailure(const char* line) {
+        EXPECT_EQ(result.data, nullptr);
+        EXPECT_EQ(result.size, kUntouchedSize);
+        EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0}}));
+        EXPECT_EQ(logText(), QByteArray(line));
+    }
+
+    static constexpr uint32_t kUntouchedSize = 0xdeadbeef;
+
+    QTemporaryDir dir;
+    DeviceLog log;
+    PackageData result;
+    std::vector<StatusCall> statuses;
+};
+
+TEST_F(PackageReadTest, ReadsANamedImage) {
+    const QByteArray image = makeTestImage(3000, 1);
+    writePackage(PackageWriter().add("bios.bin", makeTestImage(512, 2)).add("fw.bin", image));
+    read("fw.bin");
+    expectImage(image);
+}
+
+TEST_F(PackageReadTest, StoredSize1024WithPayload1000GivesAllFourUnitsAnd1000Bytes) {
+    const QByteArray image = makeTestImage(1000, 3);
+    PackageWriterEntry entry{"fw.bin", image, std::nullopt, 1024u, 1000u};
+    writePackage(PackageWriter().add(entry));
+    read("fw.bin");
+    expectImage(image); // bytes 768-999 come from the fourth unit
+}
+
+TEST_F(PackageReadTest, TheCallerGetsAMallocBlockOfTheStoredSize) {
+    writePackage(PackageWriter().add("fw.bin", makeTestImage(1000, 4)));
+    read("fw.bin");
+    ASSERT_NE(result.data, nullptr);
+    // The whole stored block is deciphered: the zero padding of the last unit
+    // reads back as zeros.
+    for (uint32_t i = 1000; i < 1024; ++i)
+        EXPECT_EQ(result.data[i], 0) << "byte " << i;
+}
+
+TEST_F(PackageReadTest, AnEmptyEntryGivesANonNullBlockOfSizeZero) {
+    writePackage(PackageWriter().add("empty", QByteArray()));
+    read("empty");
+    ASSERT_NE(result.data, nullptr);
+    EXPECT_EQ(result.size, 0u);
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(PackageReadTest, DirectorySizeZeroReadsNoRecord) {
+    PackageWriter writer;
+    writer.add("fw.bin", makeTestImage(256, 5)).setDirectorySize(0);
+    writePackage(writer);
+    read("fw.bin");
+    expectFailure(kPackageEntryError);
+}
+
+TEST_F(PackageReadTest, DirectorySize1000ReadsOneRecordAndDataStartAt1004) {
+    const QByteArray image = makeTestImage(700, 6);
+    PackageWriter writer;
+    writer.add("fw.bin", image).setDirectorySize(1000);
+    ASSERT_EQ(writer.dataAreaStart(), 1004u);
+    writePackage(writer);
+    read("fw.bin");
+    expectImage(image);
+}
+
+TEST_F(PackageReadTest, DirectorySize1000SkipsTheCutSecondRecord) {
+    PackageWriter writer;
+    writer.add("first", makeTestImage(256, 7)).add("second", makeTestImage(256, 8));
+    writer.setDirectorySize(1000);
+    writePackage(writer);
+    read("second");
+    expectFailure(kPackageEntryError);
+}
+
+TEST_F(PackageReadTest, DirectoryWithoutAWholeRecordFindsNothing) {
+    PackageWriter writer;
+    writer.add("fw.bin", makeTestImage(256, 9)).setDirectorySize(511);
+    writePackage(writer);
+    read("fw.bin");
+    expectFailure(kPackageEntryError);
+}
+
+// Names differing only in letter case, in every order of the directory.
+TEST_F(PackageReadTest, NamesMatchExactlyAndCaseSensitively) {
+    const QByteArray lower = makeTestImage(300, 10);
+    const QByteArray upper = makeTestImage(600, 11);
+    const QByteArray mixed = makeTestImage(900, 12);
+    writePackage(PackageWriter().add("fw.bin", lower).add("FW.BIN", upper).add("Fw.Bin", mixed));
+    const struct {
+        const char* name;
+        QByteArray image;
+    } cases[] = {{"FW.BIN", upper}, {"Fw.Bin", mixed}, {"fw.bin", lower}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        read(c.name);
+        ASSERT_NE(result.data, nullptr);
+        EXPECT_EQ(resultBytes(), c.image);
+    }
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(PackageReadTest, NamesThatAreNotExactlyAnEntryFindNothing) {
+    writePackage(PackageWriter().add("fw.bin", makeTestImage(256, 13)));
+    for (const char* name : {"fw.BIN", "fw", "fw.bin.old", " fw.bin", ""}) {
+        SCOPED_TRACE(name);
+        statuses.clear();
+        read(name);
+        EXPECT_EQ(result.data, nullptr);
+        EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0}}));
+    }
+    // Each failure wrote its line, with no line end.
+    QByteArray expected;
+    for (int i = 0; i < 5; ++i)
+        expected += kPackageEntryError;
+    EXPECT_EQ(logText(), expected);
+}
+
+TEST_F(PackageReadTest, LongestNameMatchesAndARecordNameWithoutNulMatchesNothing) {
+    const QByteArray longest(255, 'n');
+    const QByteArray unterminated(256, 'u');
+    const QByteArray image = makeTestImage(256, 14);
+    writePackage(PackageWriter().add(unterminated, makeTestImage(256, 15)).add(longest, image));
+    read(QString::fromLatin1(longest));
+    ASSERT_NE(result.data, nullptr);
+    EXPECT_EQ(resultBytes(), image);
+    read(QString::fromLatin1(unterminated));
+    expectFailure(kPackageEntryError);
+}
+
+TEST_F(PackageReadTest, NamesAreLatin1) {
+    const QByteArray image = makeTestImage(256, 16);
+    writePackage(PackageWriter().add("\xe9t\xe9.bin", image).add("?.bin", makeTestImage(256, 17)));
+    read(QString::fromUtf8("\xc3\xa9t\xc3\xa9.bin")); // "été.bin"
+    expectImage(image);
+    // A character beyond Latin-1 matches nothing, not even a '?' stand-in.
+    read(QString::fromUtf8("\xce\xa9.bin")); // "Ω.bin"
+    expectFailure(kPackageEntryError);
+}
+
+TEST_F(PackageReadTest, ANameIsComparedUpToItsFirstNul) {
+    const QByteArray image = makeTestImage(256, 18);
+    writePackage(PackageWriter().add("fw.bin", image));
+    read(QString::fromLatin1("fw.bin\0tail", 11));
+    expectImage(image);
+}
+
+TEST_F(PackageReadTest, AWrongKeyOrIvFindsNothing) {
+    const QByteArray otherKey = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray otherIv("Another test IV!", 16);
+    for (const PackageWriter& writer : {PackageWriter().setKey(otherKey).add("fw.bin", "x"),
+                                        PackageWriter().setIv(otherIv).add("fw.bin", "x")}) {
+        writePackage(writer);
+        statuses.clear();
+        read("fw.bin");
+        EXPECT_EQ(result.data, nullptr);
+        EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0}}));
+    }
+}
+
+// Packages that a reader must refuse without reading outside the file or
+// allocating what the file cannot hold.
+struct MalformedCase {
+    const char* what;
+    PackageWriterEntry entry;
+    std::optional<uint32_t> headerDirectorySize; // D claimed, layout unchanged
+    int cutBytes;                                // bytes cut from the end of the finished file
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class MalformedPackageTest : public PackageReadTest,
+                             public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedPackageTest, IsRefusedAsNotAvailable) {
+    const MalformedCase& c = GetParam();
+    PackageWriter writer;
+    writer.add("padding", makeTestImage(512, 19)).add(c.entry);
+    if (c.headerDirectorySize)
+        writer.setHeaderDirectorySize(*c.headerDirectorySize);
+    if (c.cutBytes > 0)
+        writer.truncateTo(writer.build().size() - c.cutBytes);
+    writePackage(writer);
+    read("fw.bin");
+    expectFailure(kPackageEntryError);
+}
+
+PackageWriterEntry fwEntry(std::optional<uint32_t> offset, std::optional<uint32_t> stored,
+                           std::optional<uint32_t> payload, int imageSize = 1024) {
+    return PackageWriterEntry{"fw.bin", makeTestImage(imageSize, 20), offset, stored, payload};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Package, MalformedPackageTest,
+    ::testing::Values(
+        MalformedCase{"stored size not whole units", fwEntry({}, 1000u, 1000u), {}, 0},
+        MalformedCase{"stored size of one byte", fwEntry({}, 1u, 1u), {}, 0},
+        MalformedCase{"payload larger than stored", fwEntry({}, 1024u, 1025u), {}, 0},
+        MalformedCase{"data area one byte short", fwEntry({}, {}, {}), {}, 1},
+        MalformedCase{"data area one unit short", fwEntry({}, {}, {}), {}, 256},
+        MalformedCase{"stored size past the file", fwEntry({}, 2048u, 1024u), {}, 0},
+        MalformedCase{"absurd stored size", fwEntry({}, 0xffffff00u, 1024u), {}, 0},
+        MalformedCase{"absurd offset", fwEntry(0xfffffff0u, {}, {}), {}, 0},
+        MalformedCase{"offset past the data area", fwEntry(1536u, {}, {}), {}, 0},
+        MalformedCase{"directory past the file", fwEntry({}, {}, {}), 4096u, 0},
+        MalformedCase{"absurd directory size", fwEntry({}, {}, {}), 0xfffffe00u, 0},
+        MalformedCase{"directory one byte past the file", fwEntry({}, {}, {}), 1024u + 1536u + 1,
+                      0},
+        MalformedCase{"second record cut short", fwEntry({}, {}, {}, 0), {}, 512 + 100}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.replace(' ', '_');
+        return name.toStdString();
+    });
+
+TEST_F(PackageReadTest, AFileShorterThanItsHeaderHasNoEntry) {
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\x00\x02", 2)}) {
+        QFile file(packagePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        statuses.clear();
+        read("fw.bin");
+        EXPECT_EQ(result.data, nullptr);
+        EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0}}));
+    }
+    EXPECT_EQ(logText(), QByteArray(kPackageEntryError) + kPackageEntryError);
+}
+
+TEST_F(PackageReadTest, AMissingFileCannotBeOpened) {
+    read(dir.filePath("missing.bin"), "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+TEST_F(PackageReadTest, AFolderCannotBeOpened) {
+    read(dir.path(), "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+TEST_F(PackageReadTest, AnEmptyPathCannotBeOpened) {
+    read(QString(), "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+// A path of `length` bytes that names a real package: nested folders below
+// the temporary folder, then a file name filling the rest.
+QString packageAtPathLength(const QTemporaryDir& dir, int length) {
+    QString path = dir.path();
+    while (length - path.size() > 120) {
+        path += '/' + QString(100, 'd');
+        QDir().mkpath(path);
+    }
+    path += '/';
+    path += QString(length - path.size(), 'p');
+    return path;
+}
+
+TEST_F(PackageReadTest, APathOf255BytesIsReadAndALongerOneRefused) {
+    const QByteArray image = makeTestImage(256, 21);
+    const QString fits = packageAtPathLength(dir, 255);
+    const QString tooLong = packageAtPathLength(dir, 256);
+    ASSERT_EQ(fits.toLatin1().size(), 255);
+    ASSERT_EQ(tooLong.toLatin1().size(), 256);
+    ASSERT_TRUE(PackageWriter().add("fw.bin", image).write(fits));
+    ASSERT_TRUE(PackageWriter().add("fw.bin", image).write(tooLong));
+
+    read(fits, "fw.bin");
+    expectImage(image);
+
+    read(tooLong, "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+TEST_F(PackageReadTest, APathBeyondLatin1CannotBeOpened) {
+    // Not even the file that a '?' stand-in for the character would name.
+    ASSERT_TRUE(PackageWriter().add("fw.bin", "x").write(dir.filePath("pkg?.bin")));
+    read(dir.filePath(QString::fromUtf8("pkg\xce\xa9.bin")), "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+TEST_F(PackageReadTest, APathWithANulCannotBeOpened) {
+    writePackage(PackageWriter().add("fw.bin", "x"));
+    read(packagePath() + QChar(0) + "tail", "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+TEST_F(PackageReadTest, TheStatusGoesOutOncePerFailedRead) {
+    writePackage(PackageWriter().add("fw.bin", "x"));
+    read("other");
+    read(dir.filePath("missing.bin"), "fw.bin");
+    EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0},
+                                                 {StatusMicrocodeReadError, 0}}));
+    EXPECT_EQ(logText(), QByteArray(kPackageEntryError) + kPackageOpenError);
+}
+
+} // namespace
