@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,11 +45,11 @@ struct FaultMatch {
 
 struct Fault {
     enum Kind {
-        FailRequest,    // DeviceIoControl fails with windowsError
-        ErrorRegister,  // the command completes with errorRegister in Error (Status ERR set);
-                        // on a SCSI frame: CHECK CONDITION with ATA-return sense data
-        Garbage,        // the data-in sector is filled with a fixed non-zero pattern
-        Timeout,        // the command runs past the frame's time-out: fails with ERROR_SEM_TIMEOUT
+        FailRequest,   // DeviceIoControl fails with windowsError
+        ErrorRegister, // the command completes with errorRegister in Error (Status ERR set);
+                       // on a SCSI frame: CHECK CONDITION with ATA-return sense data
+        Garbage,       // the data-in sector is filled with a fixed non-zero pattern
+        Timeout,       // the command runs past the frame's time-out: fails with ERROR_SEM_TIMEOUT
     };
     Kind kind = FailRequest;
     DWORD windowsError = ERROR_IO_DEVICE;
@@ -58,9 +59,9 @@ struct Fault {
 
 // The storage answers and identity of one simulated drive.
 struct DriveDescription {
-    int driveNumber = 0;  // PHYSICALDRIVEn and STORAGE_DEVICE_NUMBER.DeviceNumber
-    Sector identify{};    // IDENTIFY DEVICE data as the drive returns it
-    Sector smart{};       // SMART READ DATA sector
+    int driveNumber = 0; // PHYSICALDRIVEn and STORAGE_DEVICE_NUMBER.DeviceNumber
+    Sector identify{};   // IDENTIFY DEVICE data as the drive returns it
+    Sector smart{};      // SMART READ DATA sector
     uint64_t capacityBytes = 0;
     bool geometryExSupported = true; // IOCTL_DISK_GET_DRIVE_GEOMETRY_EX answers
     bool geometrySupported = true;   // IOCTL_DISK_GET_DRIVE_GEOMETRY answers
@@ -79,6 +80,9 @@ struct DriveDescription {
     // an ATA pass-through request fails with ERROR_INVALID_FUNCTION.
     bool acceptsAtaPassThrough = true;
     bool acceptsScsiPassThrough = true;
+    // The largest data transfer of one pass-through request, as the adapter
+    // descriptor reports it; a longer one is refused with ERROR_INVALID_PARAMETER.
+    uint32_t maxTransferBytes = 2 * 1024 * 1024;
 
     // Optional key=value facts a later command reads (vendor data, BIOS, ...).
     std::map<std::string, std::string> extra;
@@ -105,6 +109,21 @@ public:
 
     // Changes the IDENTIFY data (for example to change the drive's identity).
     void setIdentify(const Sector& identify);
+
+    // Makes a command take durationMs (through the platform clock); feature
+    // -1: every feature of that command. A command longer than the frame's
+    // time-out fails with ERROR_SEM_TIMEOUT.
+    void setCommandDuration(uint8_t command, int feature, uint32_t durationMs);
+
+    // Whether the drive was removed from its back end (its handles then fail
+    // with ERROR_DEVICE_NOT_CONNECTED).
+    bool removed() const;
+
+    // Marks the drive removed (called by its back end).
+    void markRemoved();
+    // Called with every request after it is recorded (the back end keeps a
+    // record of all its devices this way).
+    void setObserver(std::function<void(const RecordedRequest&)> observer);
 
 private:
     struct State;
@@ -137,6 +156,14 @@ public:
 
     void setInternetConnected(bool connected);
 
+    // Every request to any device of this back end (drives, the system
+    // volume, disk interfaces), in order. Each drive also keeps its own.
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+
+    // The device path of a drive's disk interface.
+    static std::string diskInterfacePath(int driveNumber);
+
     // DriveBackend
     std::shared_ptr<platform::Device> open(const std::string& path, DWORD access,
                                            DWORD& error) override;
@@ -159,10 +186,15 @@ public:
     IdentifyBuilder& worldWideName(uint64_t wwn);       // words 108-111, word 87 bit 8
     IdentifyBuilder& sectors(uint64_t count);           // words 60-61 and 100-103
     IdentifyBuilder& word(int index, uint16_t value);
+    // Any ATA string field: words [firstWord, firstWord + words), padded with blanks.
+    IdentifyBuilder& text(int firstWord, int words, const std::string& value);
+    // The data; word 255 gets the integrity signature and checksum unless it
+    // was set with word().
     Sector build() const;
 
 private:
     Sector data_{};
+    bool integritySet_ = false;
 };
 
 // The built-in demo set: a few of the maker's drives of each platform, one

@@ -1,0 +1,78 @@
+// One ATA command as a simulated drive sees it, whichever frame carried it:
+// the input registers, the data phase the host set up, and the outcome the
+// drive reports back in its output registers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace simulated {
+
+constexpr size_t kSectorBytes = 512;
+
+// ATA status and error register bits.
+constexpr uint8_t kStatusDrdy = 0x40;         // device ready
+constexpr uint8_t kStatusErr = 0x01;          // the command failed; see Error
+constexpr uint8_t kStatusSeekComplete = 0x10; // DSC, set by drives on completion
+constexpr uint8_t kStatusCompleted = kStatusDrdy | kStatusSeekComplete; // 50h
+constexpr uint8_t kStatusFailed = kStatusCompleted | kStatusErr;        // 51h
+constexpr uint8_t kErrorAbort = 0x04;                                   // ABRT: command aborted
+
+// The registers of the task file. With extend set, the *High members are the
+// previous (high-order) bytes of a 48-bit command.
+struct AtaRegisters {
+    uint8_t features = 0;
+    uint8_t count = 0;
+    uint8_t lbaLow = 0;
+    uint8_t lbaMid = 0;
+    uint8_t lbaHigh = 0;
+    uint8_t device = 0;
+    uint8_t command = 0;
+
+    bool extend = false;
+    uint8_t featuresHigh = 0;
+    uint8_t countHigh = 0;
+    uint8_t lbaLowHigh = 0;
+    uint8_t lbaMidHigh = 0;
+    uint8_t lbaHighHigh = 0;
+};
+
+// Which way data moves, as the host set up the transfer.
+enum class DataPhase { None, In, Out };
+
+// The output registers: Error in place of features, Status in place of command.
+struct AtaResult {
+    uint8_t error = 0;
+    uint8_t count = 0;
+    uint8_t lbaLow = 0;
+    uint8_t lbaMid = 0;
+    uint8_t lbaHigh = 0;
+    uint8_t device = 0;
+    uint8_t status = kStatusCompleted;
+    uint8_t countHigh = 0;
+    uint8_t lbaLowHigh = 0;
+    uint8_t lbaMidHigh = 0;
+    uint8_t lbaHighHigh = 0;
+
+    bool failed() const { return (status & kStatusErr) != 0; }
+};
+
+// One command on its way through the drive. data holds the data-out bytes as
+// sent, or is the zeroed data-in buffer of the transfer's length for the
+// handler to fill. transferred: how many bytes actually moved.
+struct AtaExchange {
+    AtaRegisters in;
+    DataPhase phase = DataPhase::None;
+    std::vector<uint8_t> data;
+    size_t transferred = 0;
+    AtaResult out;
+};
+
+// Output registers that echo the input, as a drive leaves them after most
+// commands, with the given Error and Status.
+AtaResult echoRegisters(const AtaRegisters& in, uint8_t error, uint8_t status);
+// The command is aborted: Error ABRT, Status 51h.
+void abortCommand(AtaExchange& x);
+
+} // namespace simulated

@@ -1,0 +1,97 @@
+#include "platform/simulated/AtaExecution.h"
+
+#include "platform/Clock.h"
+#include "platform/simulated/AtaCommandTable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace simulated {
+
+namespace {
+
+uint64_t timeoutMs(uint32_t timeoutSeconds) {
+    return uint64_t(timeoutSeconds) * 1000;
+}
+
+uint32_t durationOf(const DriveState& drive, const AtaCommandEntry& entry, const AtaRegisters& in) {
+    auto exact = drive.durationOverrides.find({in.command, in.features});
+    if (exact != drive.durationOverrides.end())
+        return exact->second;
+    auto any = drive.durationOverrides.find({in.command, kAnyFeature});
+    if (any != drive.durationOverrides.end())
+        return any->second;
+    return entry.duration ? entry.duration(drive, in) : entry.durationMs;
+}
+
+bool phaseFits(DataPhase wanted, DataPhase given) {
+    // A command without data runs whatever transfer the host set up (and
+    // moves nothing); a data command needs a transfer in its own direction.
+    return wanted == DataPhase::None || wanted == given;
+}
+
+} // namespace
+
+void waitTimeout(uint32_t timeoutSeconds) {
+    uint64_t ms =
+        std::min<uint64_t>(timeoutMs(timeoutSeconds), std::numeric_limits<uint32_t>::max());
+    platform::clock().sleepMs(static_cast<uint32_t>(ms));
+}
+
+AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
+                     const std::optional<Fault>& fault) {
+    x.out = echoRegisters(x.in, 0, kStatusCompleted);
+    x.transferred = 0;
+
+    if (fault && fault->kind == Fault::FailRequest)
+        return {false, fault->windowsError};
+    if (fault && fault->kind == Fault::Timeout) {
+        waitTimeout(timeoutSeconds);
+        return {false, ERROR_SEM_TIMEOUT};
+    }
+
+    const AtaCommandEntry* entry = findAtaCommand(x.in.command, x.in.features);
+    if (!entry) {
+        abortCommand(x);
+        return {};
+    }
+
+    uint32_t duration;
+    {
+        std::lock_guard<std::mutex> lock(core.stateMutex);
+        duration = durationOf(core.state, *entry, x.in);
+    }
+    if (duration > timeoutMs(timeoutSeconds)) {
+        waitTimeout(timeoutSeconds);
+        return {false, ERROR_SEM_TIMEOUT};
+    }
+
+    if (fault && fault->kind == Fault::ErrorRegister) {
+        x.out = echoRegisters(x.in, fault->errorRegister, kStatusFailed);
+        std::fill(x.data.begin(), x.data.end(), 0);
+        return {};
+    }
+    if (!phaseFits(entry->phase, x.phase)) {
+        abortCommand(x);
+        return {};
+    }
+
+    // The drive is busy for the command's duration; the wait is outside the
+    // lock so that a test's clock hook may look at the drive meanwhile.
+    if (duration > 0)
+        platform::clock().sleepMs(duration);
+    {
+        std::lock_guard<std::mutex> lock(core.stateMutex);
+        entry->handler(core.state, x);
+    }
+    if (entry->phase == DataPhase::None)
+        x.transferred = 0;
+
+    if (fault && fault->kind == Fault::Garbage && x.phase == DataPhase::In && !x.out.failed()) {
+        fillGarbage(x.data.data(), x.data.size());
+        x.transferred = x.data.size();
+    }
+    return {};
+}
+
+} // namespace simulated

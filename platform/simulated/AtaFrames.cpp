@@ -1,0 +1,214 @@
+#include "platform/simulated/AtaFrames.h"
+
+#include "platform/simulated/AtaExecution.h"
+
+#include <cstring>
+
+namespace simulated {
+
+namespace {
+
+// The fields both frame forms share, as the port driver checks them.
+struct AtaFrameFields {
+    USHORT length = 0;
+    USHORT flags = 0;
+    ULONG dataLength = 0;
+    ULONG timeout = 0;
+    UCHAR previous[8] = {};
+    UCHAR current[8] = {};
+};
+
+template <class Header> AtaFrameFields fieldsOf(const Header& h) {
+    AtaFrameFields f;
+    f.length = h.Length;
+    f.flags = h.AtaFlags;
+    f.dataLength = h.DataTransferLength;
+    f.timeout = h.TimeOutValue;
+    std::memcpy(f.previous, h.PreviousTaskFile, 8);
+    std::memcpy(f.current, h.CurrentTaskFile, 8);
+    return f;
+}
+
+AtaRegisters decodeTaskFile(const AtaFrameFields& f) {
+    AtaRegisters r;
+    r.features = f.current[TaskFeatures];
+    r.count = f.current[TaskCount];
+    r.lbaLow = f.current[TaskLbaLow];
+    r.lbaMid = f.current[TaskLbaMid];
+    r.lbaHigh = f.current[TaskLbaHigh];
+    r.device = f.current[TaskDevice];
+    r.command = f.current[TaskCommand];
+    if (f.flags & ATA_FLAGS_48BIT_COMMAND) {
+        r.extend = true;
+        r.featuresHigh = f.previous[TaskFeatures];
+        r.countHigh = f.previous[TaskCount];
+        r.lbaLowHigh = f.previous[TaskLbaLow];
+        r.lbaMidHigh = f.previous[TaskLbaMid];
+        r.lbaHighHigh = f.previous[TaskLbaHigh];
+    }
+    return r;
+}
+
+// The output registers go back in the task-file arrays of the header.
+template <class Header> void encodeResult(Header& h, const AtaResult& r, bool extend) {
+    h.CurrentTaskFile[TaskError] = r.error;
+    h.CurrentTaskFile[TaskCount] = r.count;
+    h.CurrentTaskFile[TaskLbaLow] = r.lbaLow;
+    h.CurrentTaskFile[TaskLbaMid] = r.lbaMid;
+    h.CurrentTaskFile[TaskLbaHigh] = r.lbaHigh;
+    h.CurrentTaskFile[TaskDevice] = r.device;
+    h.CurrentTaskFile[TaskStatus] = r.status;
+    if (extend) {
+        h.PreviousTaskFile[TaskCount] = r.countHigh;
+        h.PreviousTaskFile[TaskLbaLow] = r.lbaLowHigh;
+        h.PreviousTaskFile[TaskLbaMid] = r.lbaMidHigh;
+        h.PreviousTaskFile[TaskLbaHigh] = r.lbaHighHigh;
+    }
+}
+
+// The checks the port driver makes on the header itself. Returns the data
+// phase, or false when the frame is refused.
+bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
+                 DataPhase& phase) {
+    if (f.length != expectedLength)
+        return false;
+    const bool in = f.flags & ATA_FLAGS_DATA_IN;
+    const bool out = f.flags & ATA_FLAGS_DATA_OUT;
+    if (in && out)
+        return false;
+    if (f.dataLength % kSectorBytes != 0 || f.dataLength > maxTransfer)
+        return false;
+    if (f.dataLength == 0) {
+        phase = DataPhase::None;
+        return true;
+    }
+    // A transfer length needs a direction to go with it.
+    if (!in && !out)
+        return false;
+    phase = in ? DataPhase::In : DataPhase::Out;
+    return true;
+}
+
+struct DriveGate {
+    bool acceptsAta;
+    uint32_t maxTransfer;
+};
+
+DriveGate gateOf(DriveCore& core) {
+    std::lock_guard<std::mutex> lock(core.stateMutex);
+    return {core.state.description.acceptsAtaPassThrough, core.state.description.maxTransferBytes};
+}
+
+RequestKey keyOf(DWORD code, const AtaRegisters& r) {
+    RequestKey key;
+    key.ioctl = code;
+    key.ataCommand = r.command;
+    key.ataFeature = r.features;
+    return key;
+}
+
+} // namespace
+
+bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& error) {
+    const DriveGate gate = gateOf(core);
+    if (!gate.acceptsAta) {
+        error = ERROR_INVALID_FUNCTION;
+        return false;
+    }
+    constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_EX);
+    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    ATA_PASS_THROUGH_EX header;
+    std::memcpy(&header, request.in, kHeader);
+    const AtaFrameFields f = fieldsOf(header);
+    DataPhase phase = DataPhase::None;
+    if (!checkHeader(f, kHeader, gate.maxTransfer, phase)) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    // Inline data lies behind the header and inside the buffer of its direction.
+    const uint64_t offset = header.DataBufferOffset;
+    const uint64_t end = offset + f.dataLength;
+    if (phase != DataPhase::None &&
+        (offset < kHeader || end > (phase == DataPhase::In ? request.outSize : request.inSize))) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+
+    AtaExchange x;
+    x.in = decodeTaskFile(f);
+    x.phase = phase;
+    if (phase == DataPhase::Out)
+        x.data.assign(request.in + offset, request.in + end);
+    else if (phase == DataPhase::In)
+        x.data.assign(f.dataLength, 0);
+
+    const AtaRun run =
+        runAtaCommand(core, x, f.timeout, core.faults.take(keyOf(request.code, x.in)));
+    if (!run.requestOk) {
+        error = run.error;
+        return false;
+    }
+    encodeResult(header, x.out, x.in.extend);
+    // The input was copied above: in and out may be the same buffer.
+    std::memcpy(request.out, &header, kHeader);
+    request.bytesReturned = kHeader;
+    if (phase == DataPhase::In) {
+        std::memcpy(request.out + offset, x.data.data(), x.data.size());
+        request.bytesReturned = static_cast<DWORD>(end);
+    }
+    return true;
+}
+
+bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, DWORD& error,
+                                std::vector<uint8_t>& directData) {
+    const DriveGate gate = gateOf(core);
+    if (!gate.acceptsAta) {
+        error = ERROR_INVALID_FUNCTION;
+        return false;
+    }
+    constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
+    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    ATA_PASS_THROUGH_DIRECT header;
+    std::memcpy(&header, request.in, kHeader);
+    const AtaFrameFields f = fieldsOf(header);
+    DataPhase phase = DataPhase::None;
+    if (!checkHeader(f, kHeader, gate.maxTransfer, phase) ||
+        (phase != DataPhase::None && header.DataBuffer == nullptr)) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    auto* buffer = static_cast<uint8_t*>(header.DataBuffer);
+
+    AtaExchange x;
+    x.in = decodeTaskFile(f);
+    x.phase = phase;
+    if (phase == DataPhase::Out) {
+        x.data.assign(buffer, buffer + f.dataLength);
+        directData = x.data;
+    } else if (phase == DataPhase::In) {
+        x.data.assign(f.dataLength, 0);
+    }
+
+    const AtaRun run =
+        runAtaCommand(core, x, f.timeout, core.faults.take(keyOf(request.code, x.in)));
+    if (!run.requestOk) {
+        error = run.error;
+        return false;
+    }
+    if (phase == DataPhase::In) {
+        std::memcpy(buffer, x.data.data(), x.data.size());
+        directData = x.data;
+    }
+    encodeResult(header, x.out, x.in.extend);
+    std::memcpy(request.out, &header, kHeader);
+    request.bytesReturned = kHeader;
+    return true;
+}
+
+} // namespace simulated

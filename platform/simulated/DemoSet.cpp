@@ -1,0 +1,136 @@
+// The built-in demo set: the program's own drives and two foreign ones, as
+// data. Every name is invented.
+//
+// Facts that later commands read are kept in DriveDescription::extra:
+//   platform      "sorvik", "hx" or "foreign": the controller platform the
+//                 vendor commands emulate
+//   config_id     the 8-character config ID a Sorvik-platform drive reports
+//                 with its diagnostic vendor data (its first character
+//                 gives the controller generation)
+//   bios_version  the BIOS version a BIOS-carrying drive reports ("1.0.3")
+//   bios_id       its four-character BIOS ID ("1021")
+#include "engine/Settings.h"
+#include "platform/simulated/SimulatedBackend.h"
+#include "platform/simulated/SmartSector.h"
+
+#include <cstdlib>
+
+namespace simulated {
+
+namespace {
+
+constexpr uint64_t kNaaRegistered = 5;
+constexpr uint64_t kSectorBytes = 512;
+
+struct DemoDrive {
+    int number;
+    const char* model;
+    const char* serial;
+    const char* firmware;
+    uint64_t capacityBytes;
+    const char* oui;   // null: the maker's OUI from the settings
+    uint64_t uniqueId; // the 36-bit vendor-specific part of the WWN
+    const char16_t* friendlyName;
+    int portDriver; // -1: the miniport query fails
+    int busType;
+    bool ataPassThrough;
+    bool systemVolume;
+    const char* platform;
+    const char* configId;
+    const char* biosVersion;
+    const char* biosId;
+    uint32_t powerOnHours;
+};
+
+// clang-format off
+const DemoDrive kDemoDrives[] = {
+    // The boot drive: another maker's, holds the system volume.
+    {0, "Vexlo Systems SSD 256GB", "VX25610042871", "VX214A0", 256060514304ull, "c5d6e7",
+     0x0A1300021ull, u"Vexlo Systems SSD 256GB ATA Device", StoragePortCodeSetStorport,
+     BusTypeSata, true, true, "foreign", nullptr, nullptr, nullptr, 8210},
+    // Sorvik-platform drives: one behind Storport, one on a driver without
+    // the miniport query (the bus type decides).
+    {1, "KYT SV120 SSD", "KYT12A0316000154", "SV1.10", 120034123776ull, nullptr,
+     0x000A10154ull, u"KYT SV120 SSD ATA Device", StoragePortCodeSetStorport,
+     BusTypeSata, true, false, "sorvik", "1SV12A03", nullptr, nullptr, 1203},
+    {2, "KYT SV240 SSD", "KYT24A0417000962", "SV1.10", 240057409536ull, nullptr,
+     0x000A20962ull, u"KYT SV240 SSD", -1,
+     BusTypeSata, true, false, "sorvik", "2SV24A01", nullptr, nullptr, 455},
+    // A drive with a BIOS, behind a SCSI miniport: SCSI pass-through only.
+    {3, "KYT VESTRALIN3 480GB", "KYT48B0519000033", "HE2.10", 480103981056ull, nullptr,
+     0x000B40033ull, u"KYT VESTRALIN3 480GB SCSI Disk Device", StoragePortCodeSetSCSIport,
+     BusTypeSas, false, false, "hx", nullptr, "1.0.3", "1021", 3377},
+    // An Hx-platform drive, known by the 'E' in its firmware revision.
+    {4, "KYT HX960 SSD", "KYT96H0620000718", "SE1.03", 960197124096ull, nullptr,
+     0x000C90718ull, u"KYT HX960 SSD ATA Device", StoragePortCodeSetStorport,
+     BusTypeSata, true, false, "hx", nullptr, nullptr, nullptr, 64},
+    // A drive of a third maker.
+    {5, "Orrin Digital SSD 512GB", "OD5120190300457", "OD301B2", 512110190592ull, "3b4c5d",
+     0x7F0100457ull, u"Orrin Digital SSD 512GB ATA Device", StoragePortCodeSetStorport,
+     BusTypeSata, true, false, "foreign", nullptr, nullptr, nullptr, 15022},
+};
+// clang-format on
+
+uint64_t ouiValue(const char* oui) {
+    return std::strtoull(oui, nullptr, 16) & 0xFFFFFF;
+}
+
+uint64_t worldWideName(const DemoDrive& d) {
+    const uint64_t oui = ouiValue(d.oui ? d.oui : settings::kMakerOui);
+    return (kNaaRegistered << 60) | (oui << 36) | (d.uniqueId & 0xFFFFFFFFFull);
+}
+
+Sector demoSmart(const DemoDrive& d) {
+    return buildSmartSector({
+        {0x01, 0x000B, 100, 100, 0},                       // read error rate
+        {0x05, 0x0013, 100, 100, 0},                       // reallocated sectors
+        {0x09, 0x0012, 100, 100, d.powerOnHours},          // power-on hours
+        {0x0C, 0x0012, 100, 100, d.powerOnHours / 9 + 12}, // power cycles
+        {0xA8, 0x0012, 100, 100, 0},                       // SATA PHY errors
+        {0xAD, 0x0012, 98, 98, d.powerOnHours / 40},       // wear levelling count
+        {0xC2, 0x0022, 64, 48, 36},                        // temperature (C)
+        {0xC4, 0x0032, 100, 100, 0},                       // reallocation events
+        {0xE7, 0x0013, 99, 99, 99},                        // life left (%)
+        {0xF1, 0x0032, 100, 100, d.powerOnHours * 21},     // host writes (GiB)
+    });
+}
+
+DriveDescription describe(const DemoDrive& d) {
+    DriveDescription desc;
+    desc.driveNumber = d.number;
+    desc.capacityBytes = d.capacityBytes;
+    desc.identify = IdentifyBuilder()
+                        .model(d.model)
+                        .serial(d.serial)
+                        .firmware(d.firmware)
+                        .sectors(d.capacityBytes / kSectorBytes)
+                        .worldWideName(worldWideName(d))
+                        .build();
+    desc.smart = demoSmart(d);
+    desc.portDriver = d.portDriver;
+    desc.busType = d.busType;
+    desc.friendlyName = d.friendlyName;
+    desc.acceptsAtaPassThrough = d.ataPassThrough;
+    desc.extra["platform"] = d.platform;
+    if (d.configId)
+        desc.extra["config_id"] = d.configId;
+    if (d.biosVersion)
+        desc.extra["bios_version"] = d.biosVersion;
+    if (d.biosId)
+        desc.extra["bios_id"] = d.biosId;
+    return desc;
+}
+
+} // namespace
+
+std::unique_ptr<SimulatedBackend> makeDemoSet() {
+    auto backend = std::make_unique<SimulatedBackend>();
+    for (const DemoDrive& d : kDemoDrives) {
+        backend->addDrive(describe(d));
+        if (d.systemVolume)
+            backend->setSystemVolumeDrive(d.number);
+    }
+    return backend;
+}
+
+} // namespace simulated

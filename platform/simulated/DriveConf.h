@@ -1,0 +1,22 @@
+// drive.conf: the key=value facts of a drive in a folder description.
+#pragma once
+
+#include "platform/simulated/SimulatedBackend.h"
+
+#include <string>
+
+namespace simulated {
+
+// Facts of the folder that the description itself does not hold.
+struct DriveConfExtras {
+    bool numberGiven = false;
+    bool capacityGiven = false;
+    bool systemVolume = false;
+};
+
+// Applies the text of a drive.conf to d. On an error returns false with a
+// message that names the field (or the line), without the file name.
+bool applyDriveConf(const std::string& text, DriveDescription& d, DriveConfExtras& extras,
+                    std::string& error);
+
+} // namespace simulated
