@@ -13,12 +13,15 @@
 // touch are atomics, ordered by the events as well; the drive table is behind
 // tableMutex_ so that the GUI thread's copies never see a half-written table.
 //
-// Shutdown: the application calls Shutdown() when its event loop has ended.
-// It stops status delivery (the owner dialog is about to go), makes later
-// message boxes answer Cancel, sets EventQuit and waits a bounded time. When it
-// answers false a step is still running (a drive command may take 100 s): the
-// application must then end the process without destroying the engine
-// (std::_Exit), as the process end of the original ends its worker.
+// Shutdown: the application calls Shutdown() when its event loop has ended,
+// before the owner dialog goes. It stops status delivery, makes later message
+// boxes answer Cancel at once, sets EventQuit and waits a bounded time. True:
+// the worker has ended, and the engine may be destroyed or left. False: a step
+// is still running (a drive command may take 100 s, or the worker still waits
+// in a message box handler that has not given up): the application must then
+// end the process without returning from main or destroying the engine
+// (std::_Exit), as process exit on Windows ends a running worker. The
+// destructor itself always waits for the worker to end.
 #pragma once
 
 #include "command/DriveCommands.h"
@@ -92,8 +95,9 @@ public:
     void CloseDrive();
     void WaitMs(unsigned long ms); // through the platform clock
 
-    // The scan's result: replaces the table under the lock (every smartData
-    // null) before the scan sends StatusScanComplete. count is clamped to 0..64.
+    // The scan's result: the scan builds its records aside and publishes them
+    // once, before it sends StatusScanComplete; the table is replaced under
+    // the lock, every smartData null. count is clamped to 0..64.
     void PublishDriveTable(const DriveRecord* records, int count);
     // A SMART read's result for driveIndex (false outside the valid records).
     bool StoreSmartData(int driveIndex, const uint8_t* data512);
@@ -156,6 +160,8 @@ private:
     static DWORD WorkerThreadProc(LPVOID engine);
     void WorkerLoop();
     void RunStep(int workerEvent);
+    // Sets EventQuit and waits up to waitMs for the worker to end.
+    bool StopWorker(DWORD waitMs);
 
     // Worker steps.
     void HandleScanEvent();
@@ -165,6 +171,7 @@ private:
     void ReadSmartData();
     void FormatDrive();
     void SecureErase(bool variant);
+    void SecureEraseStep(); // SecureErase with eraseVariant
     void UpdateFirmwareFromDownload();
     void UpdateFirmwareFromPackage();
     void UpdateBiosFromDownload();
@@ -172,15 +179,19 @@ private:
     void UpdateZentriaFromDownload();
     void UpdateZentriaFromPackage();
 
+    // The step of each WorkerEvent; null for the reserved ones.
+    using Step = void (QCDevice::*)();
+    static const Step kSteps[kWorkerEventCount];
+
     // Shared by the steps that change a drive: false (after a log line) when
     // the drive at currentDrive is no longer the one of the request.
     bool CheckRequestedDrive(const char* stepName);
-    // The request pattern: -1 when not started or busy, else stores the drive
-    // (index and identity), sets busy and the event, 0.
+    // The request pattern: refused (-1) when not started or busy; otherwise
+    // the drive's index and identity are stored, busy set and the event set.
     bool RefusesDriveRequest() const;
     void QueueDriveRequest(int driveIndex, int workerEvent);
 
-    bool PublishedRecord(int driveIndex) const; // caller holds tableMutex_
+    bool IsValidIndex(int driveIndex) const; // caller holds tableMutex_
 
     mutable std::mutex tableMutex_;
     DriveRecord driveTable[kDriveTableSize];
@@ -188,7 +199,6 @@ private:
     SmartDataStore smartStore_;
     DriveIdentity requestedDrive_; // under tableMutex_
 
-    std::recursive_mutex statusMutex_; // held while a status is delivered
     std::atomic<bool> shuttingDown_{false};
     std::atomic<bool> workerEnded_{false};
     std::mutex observerMutex_;
