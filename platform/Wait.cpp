@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Waitable.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -70,11 +71,25 @@ bool resolve(DWORD count, const HANDLE* handles, bool waitAll, Objects& objects)
     return true;
 }
 
+std::atomic<int> blocked{0};
+
+// Counts the calling thread as blocked while it lives.
+struct BlockedScope {
+    BlockedScope() { blocked.fetch_add(1); }
+    ~BlockedScope() { blocked.fetch_sub(1); }
+};
+
 bool usesRealTime() {
     return dynamic_cast<platform::SystemClock*>(&platform::clock()) != nullptr;
 }
 
 } // namespace
+
+namespace platform::detail {
+int blockedWaiters() {
+    return blocked.load();
+}
+} // namespace platform::detail
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     Objects objects;
@@ -90,10 +105,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return result != kNotYet ? result : WAIT_TIMEOUT;
 
     if (milliseconds == INFINITE) {
+        BlockedScope scope;
         changed.wait(lock, [&] { return (result = trySatisfy(objects, all)) != kNotYet; });
         return result;
     }
     if (usesRealTime()) {
+        BlockedScope scope;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         bool satisfied = changed.wait_until(
             lock, deadline, [&] { return (result = trySatisfy(objects, all)) != kNotYet; });

@@ -14,6 +14,10 @@ std::mutex& waitMutex();
 // Notified (all waiters) whenever an object becomes signalled.
 std::condition_variable& waitChanged();
 
+// Threads now blocked inside a wait that has resolved its handles (tests
+// use it to know a waiter really holds its objects).
+int blockedWaiters();
+
 struct Waitable : KernelObject {
     using KernelObject::KernelObject;
     bool signalled = false; // guarded by waitMutex()
