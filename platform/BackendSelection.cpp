@@ -29,8 +29,9 @@ bool selectBackendFromEnvironment(std::string& message) {
     std::string error;
     std::unique_ptr<simulated::SimulatedBackend> loaded = simulated::loadFromFolder(choice, error);
     if (!loaded) {
-        message = "RUVADUR_DRIVES: cannot load the simulated drives from \"" + choice +
-                  "\": " + (error.empty() ? std::string("no drives could be read") : error);
+        // The loader's error names the folder, the file and the field.
+        message = "RUVADUR_DRIVES: cannot load the simulated drives: " +
+                  (error.empty() ? choice + ": no drives could be read" : error);
         return false;
     }
     installOwnedBackend(std::move(loaded));
