@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -439,6 +440,30 @@ TEST(PlatformThreads, SleepGoesThroughTheClock) {
     Sleep(0);
     platform::installClock(nullptr);
     EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{103000, 0}));
+}
+
+} // namespace
+
+namespace {
+
+DWORD blockForever(LPVOID parameter) {
+    WaitForSingleObject(static_cast<HANDLE>(parameter), INFINITE);
+    return 0;
+}
+
+// Threads are detached and the state they use is never destroyed, so a
+// process may end while one of them still waits.
+TEST(PlatformThreadsDeathTest, ProcessExitsCleanlyWhileAThreadStillRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            HANDLE thread = CreateThread(nullptr, 0, blockForever, never, 0, nullptr);
+            CloseHandle(thread);
+            waitForBlockedWaiters(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
