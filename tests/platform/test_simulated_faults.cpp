@@ -1,0 +1,201 @@
+// Faults on demand: each kind, in each transport, matched and counted.
+#include "test_simulated_fixture.h"
+
+using namespace simtest;
+
+namespace {
+
+const TaskFile kIdentifyTask{0, 1, 0, 0, 0, 0, kIdentify};
+const TaskFile kSmartReadTask{kSmartReadData, 1, 0, kSmartLbaMid, kSmartLbaHigh, 0, kSmart};
+
+class SimulatedFaults : public SimulatedTest {
+protected:
+    void SetUp() override {
+        SimulatedTest::SetUp();
+        drive = &backend.addDrive(sampleDrive(0));
+        h = openDrive(0);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    }
+    Answer ataRead(const TaskFile& t, Bytes& frame, ULONG timeout = 10) {
+        frame = ataFrame(ataHeader(t, ATA_FLAGS_DATA_IN, 512, timeout));
+        return control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 40, frame.data(), 552);
+    }
+    Answer satRead(const TaskFile& t, Bytes& frame, ULONG timeout = 100) {
+        SCSI_PASS_THROUGH hdr =
+            scsiHeader(sat16(kPioInByte1, kPioInByte2, t), SCSI_IOCTL_DATA_IN, 512, timeout);
+        hdr.SenseInfoLength = 32;
+        hdr.SenseInfoOffset = 556;
+        frame = scsiFrame(hdr, 512 + 32);
+        return control(h, IOCTL_SCSI_PASS_THROUGH, frame.data(), 44, frame.data(),
+                       static_cast<DWORD>(frame.size()));
+    }
+
+    simulated::SimulatedDrive* drive = nullptr;
+    HANDLE h = INVALID_HANDLE_VALUE;
+};
+
+simulated::Fault fault(simulated::Fault::Kind kind, int remaining = -1) {
+    simulated::Fault f;
+    f.kind = kind;
+    f.remaining = remaining;
+    return f;
+}
+
+simulated::FaultMatch onCommand(int command, int feature = -1) {
+    simulated::FaultMatch m;
+    m.ataCommand = command;
+    m.ataFeature = feature;
+    return m;
+}
+
+TEST_F(SimulatedFaults, FailRequestGivesTheWindowsErrorInBothTransports) {
+    simulated::Fault f = fault(simulated::Fault::FailRequest);
+    f.windowsError = ERROR_CRC;
+    drive->addFault(onCommand(kIdentify), f);
+    Bytes frame;
+    Answer a = ataRead(kIdentifyTask, frame);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_CRC));
+    EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0));
+    a = satRead(kIdentifyTask, frame);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_CRC));
+    EXPECT_EQ(drive->requests().back().error, static_cast<DWORD>(ERROR_CRC));
+    EXPECT_FALSE(drive->requests().back().succeeded);
+}
+
+TEST_F(SimulatedFaults, ErrorRegisterOnAnAtaFrameComesBackInTheTaskFile) {
+    simulated::Fault f = fault(simulated::Fault::ErrorRegister);
+    f.errorRegister = 0x10; // IDNF
+    drive->addFault(onCommand(kSmart, kSmartReadData), f);
+    Bytes frame;
+    ASSERT_TRUE(ataRead(kSmartReadTask, frame).ok);
+    ATA_PASS_THROUGH_EX back = headerOf(frame);
+    EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x10);
+    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0));
+}
+
+TEST_F(SimulatedFaults, ErrorRegisterOnAScsiFrameIsCheckConditionWithTheRegister) {
+    simulated::Fault f = fault(simulated::Fault::ErrorRegister);
+    f.errorRegister = 0x40; // UNC
+    drive->addFault(onCommand(kIdentify), f);
+    Bytes frame;
+    ASSERT_TRUE(satRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(scsiHeaderOf(frame).ScsiStatus, SCSISTAT_CHECK_CONDITION);
+    const Bytes sense = slice(frame, 556, 22);
+    EXPECT_EQ(sense[0], 0x72);
+    EXPECT_EQ(sense[1], 0x0B);
+    EXPECT_EQ(sense[8], 0x09);
+    EXPECT_EQ(sense[11], 0x40); // Error
+    EXPECT_EQ(sense[21], 0x51); // Status
+}
+
+TEST_F(SimulatedFaults, GarbageReplacesTheDataInBothTransports) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::Garbage));
+    Bytes frame;
+    ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    const Bytes ata = slice(frame, 40, 512);
+    EXPECT_NE(ata, sectorBytes(drive->description().identify));
+    EXPECT_NE(ata, Bytes(512, 0));
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50);
+    ASSERT_TRUE(satRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(slice(frame, 44, 512), ata) << "the same fixed pattern";
+    EXPECT_EQ(scsiHeaderOf(frame).ScsiStatus, SCSISTAT_GOOD);
+}
+
+TEST_F(SimulatedFaults, TimeoutWaitsTheFramesTimeOutAndFails) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::Timeout));
+    Bytes frame;
+    Answer a = ataRead(kIdentifyTask, frame, 7);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+    a = satRead(kIdentifyTask, frame, 100);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+    EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{7000, 100000}));
+}
+
+TEST_F(SimulatedFaults, RemainingCountDecrementsAndThenTheDriveRecovers) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::FailRequest, 2));
+    Bytes frame;
+    EXPECT_FALSE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_FALSE(satRead(kIdentifyTask, frame).ok);
+    EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(slice(frame, 40, 512), sectorBytes(drive->description().identify));
+}
+
+TEST_F(SimulatedFaults, ZeroRemainingNeverHits) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::FailRequest, 0));
+    Bytes frame;
+    EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
+}
+
+TEST_F(SimulatedFaults, FaultsMatchOnlyTheirCommandAndFeature) {
+    drive->addFault(onCommand(kSmart, 0xD5), fault(simulated::Fault::FailRequest));
+    Bytes frame;
+    EXPECT_TRUE(ataRead(kSmartReadTask, frame).ok);
+    EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
+}
+
+TEST_F(SimulatedFaults, FaultsMatchTheControlCodeAndScsiOpcode) {
+    simulated::FaultMatch scsiOnly;
+    scsiOnly.ioctl = IOCTL_SCSI_PASS_THROUGH;
+    drive->addFault(scsiOnly, fault(simulated::Fault::FailRequest));
+    Bytes frame;
+    EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_FALSE(satRead(kIdentifyTask, frame).ok);
+    drive->clearFaults();
+
+    simulated::FaultMatch inquiryOnly;
+    inquiryOnly.scsiOpcode = 0x12;
+    drive->addFault(inquiryOnly, fault(simulated::Fault::ErrorRegister));
+    EXPECT_TRUE(satRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(scsiHeaderOf(frame).ScsiStatus, SCSISTAT_GOOD);
+    Bytes inq = scsiFrame(scsiHeader({0x12, 0, 0, 0, 0x24, 0}, SCSI_IOCTL_DATA_IN, 512));
+    ASSERT_TRUE(control(h, IOCTL_SCSI_PASS_THROUGH, inq.data(), 44, inq.data(), 556).ok);
+    EXPECT_EQ(scsiHeaderOf(inq).ScsiStatus, SCSISTAT_CHECK_CONDITION);
+}
+
+TEST_F(SimulatedFaults, FirstMatchingFaultWins) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::ErrorRegister, 1));
+    drive->addFault({}, fault(simulated::Fault::FailRequest, 1));
+    Bytes frame;
+    ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_FALSE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
+}
+
+TEST_F(SimulatedFaults, StorageQueriesFailOnDemand) {
+    simulated::FaultMatch m;
+    m.ioctl = IOCTL_DISK_GET_DRIVE_GEOMETRY_EX;
+    simulated::Fault f = fault(simulated::Fault::FailRequest, 1);
+    f.windowsError = ERROR_NOT_READY;
+    drive->addFault(m, f);
+    BYTE out[40];
+    EXPECT_EQ(control(h, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, out, 40).error,
+              static_cast<DWORD>(ERROR_NOT_READY));
+    EXPECT_TRUE(control(h, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, out, 40).ok);
+}
+
+TEST_F(SimulatedFaults, AFaultWithACommandDoesNotHitAStorageQuery) {
+    drive->addFault(onCommand(kIdentify), fault(simulated::Fault::FailRequest));
+    STORAGE_DEVICE_NUMBER n{};
+    EXPECT_TRUE(control(h, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &n, sizeof(n)).ok);
+}
+
+TEST_F(SimulatedFaults, DirectFrameFaultLeavesTheBufferAlone) {
+    drive->addFault(onCommand(0xFE), fault(simulated::Fault::FailRequest));
+    Bytes data(512, 0x3C);
+    ATA_PASS_THROUGH_DIRECT d{};
+    d.Length = sizeof(d);
+    d.AtaFlags = ATA_FLAGS_DATA_IN;
+    d.DataTransferLength = 512;
+    d.TimeOutValue = 50;
+    d.DataBuffer = data.data();
+    putTaskFile(d.CurrentTaskFile, {0x04, 0, 0, 0, 0, 0, 0xFE});
+    EXPECT_FALSE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
+    EXPECT_EQ(data, Bytes(512, 0x3C));
+}
+
+} // namespace
