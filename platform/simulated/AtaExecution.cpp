@@ -50,14 +50,11 @@ AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
         return {false, ERROR_SEM_TIMEOUT};
     }
 
+    // Faults of the Error register and of garbage hit a command the drive
+    // does not know as well as one it does.
     const AtaCommandEntry* entry = findAtaCommand(x.in.command, x.in.features);
-    if (!entry) {
-        abortCommand(x);
-        return {};
-    }
-
-    uint32_t duration;
-    {
+    uint32_t duration = 0;
+    if (entry) {
         std::lock_guard<std::mutex> lock(core.stateMutex);
         duration = durationOf(core.state, *entry, x.in);
     }
@@ -65,10 +62,19 @@ AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
         waitTimeout(timeoutSeconds);
         return {false, ERROR_SEM_TIMEOUT};
     }
-
     if (fault && fault->kind == Fault::ErrorRegister) {
         x.out = echoRegisters(x.in, fault->errorRegister, kStatusFailed);
         std::fill(x.data.begin(), x.data.end(), 0);
+        return {};
+    }
+    const bool garbage = fault && fault->kind == Fault::Garbage && x.phase == DataPhase::In;
+    if (!entry && garbage) {
+        fillGarbage(x.data.data(), x.data.size());
+        x.transferred = x.data.size();
+        return {};
+    }
+    if (!entry) {
+        abortCommand(x);
         return {};
     }
     if (!phaseFits(entry->phase, x.phase)) {
@@ -87,7 +93,7 @@ AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
     if (entry->phase == DataPhase::None)
         x.transferred = 0;
 
-    if (fault && fault->kind == Fault::Garbage && x.phase == DataPhase::In && !x.out.failed()) {
+    if (garbage && !x.out.failed()) {
         fillGarbage(x.data.data(), x.data.size());
         x.transferred = x.data.size();
     }

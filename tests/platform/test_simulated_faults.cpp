@@ -104,6 +104,23 @@ TEST_F(SimulatedFaults, GarbageReplacesTheDataInBothTransports) {
     EXPECT_EQ(scsiHeaderOf(frame).ScsiStatus, SCSISTAT_GOOD);
 }
 
+TEST_F(SimulatedFaults, ErrorRegisterAndGarbageHitUnknownCommandsToo) {
+    const TaskFile writeLog{0xD6, 1, 0xE0, kSmartLbaMid, kSmartLbaHigh, 0, kSmart};
+    simulated::Fault f = fault(simulated::Fault::ErrorRegister, 1);
+    f.errorRegister = 0x51;
+    drive->addFault(onCommand(kSmart, 0xD6), f);
+    Bytes frame = ataFrame(ataHeader(writeLog, ATA_FLAGS_DATA_OUT, 512));
+    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskError], 0x51);
+
+    drive->addFault(onCommand(0xFE), fault(simulated::Fault::Garbage, 1));
+    ASSERT_TRUE(ataRead({0x04, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50);
+    EXPECT_NE(slice(frame, 40, 512), Bytes(512, 0));
+    ASSERT_TRUE(ataRead({0x04, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51) << "unknown without the fault";
+}
+
 TEST_F(SimulatedFaults, TimeoutWaitsTheFramesTimeOutAndFails) {
     drive->addFault(onCommand(kIdentify), fault(simulated::Fault::Timeout));
     Bytes frame;
