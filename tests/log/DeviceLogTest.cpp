@@ -169,6 +169,10 @@ struct UnopenableCase {
     const char* makeOpenable; // directory to create afterwards, or null
 };
 
+void PrintTo(const UnopenableCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class UnopenableLogTest : public LogDirTest,
                           public ::testing::WithParamInterface<UnopenableCase> {};
 
