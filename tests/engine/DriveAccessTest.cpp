@@ -4,6 +4,7 @@
 
 #include "platform/DriveBackend.h"
 #include "platform/MessageBoxHandler.h"
+#include "platform/Waitable.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <atomic>
@@ -91,20 +92,22 @@ TEST_F(DriveAccessTest, CheckInternetStoresTheAnswer) {
 TEST_F(DriveAccessTest, TeardownWithAStepRunningWaitsForItsEnd) {
     MakeEngine();
     QCDevice* device = engine.get();
-    std::atomic<bool> sawShutdown{false};
+    std::atomic<bool> sawDestructorWaiting{false};
     recorder.SetHook([&](int code) {
         if (code != StatusScanningDrives)
             return;
-        // Hold the step until the destructor has begun.
+        // Hold the step until the destructor is blocked waiting for the
+        // worker (the only other thread that can be inside a wait).
         const auto guard = std::chrono::steady_clock::now() + kGuard;
-        while (!device->IsShuttingDown() && std::chrono::steady_clock::now() < guard)
+        while (!(device->IsShuttingDown() && platform::detail::blockedWaiters() > 0) &&
+               std::chrono::steady_clock::now() < guard)
             std::this_thread::yield();
-        sawShutdown = device->IsShuttingDown();
+        sawDestructorWaiting = platform::detail::blockedWaiters() > 0;
     });
     engine->RequestRescan();
     ASSERT_TRUE(recorder.WaitForStatus(StatusScanningDrives));
     engine.reset();
-    EXPECT_TRUE(sawShutdown);
+    EXPECT_TRUE(sawDestructorWaiting);
     // The step ran to its end before the engine was gone.
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventScan});
     // After shutdown began, nothing more went to the owner.
