@@ -36,4 +36,37 @@ public:
     bool GetCapacity(HANDLE drive, uint64_t* sizeBytes); // false = stored, true = failed
     bool IsUnformatted(HANDLE drive, bool* unformatted);
     bool IsInternetConnected();
+
+    // Fixed-purpose commands: true when the request went through (the drive's
+    // returned status is the caller's to read from its frame). A caller's
+    // frame is the pass-through header followed by the data; frameSize is its
+    // length in bytes, and a frame too small for header and data is refused
+    // before anything is sent.
+    bool GetZentriaRevision(HANDLE drive, uint8_t* revision8);
+    bool GetIdentifyData(HANDLE drive, uint8_t* inquiry512);
+    bool GetVestralinBIOSId(HANDLE drive, uint8_t* biosId512);
+    bool WriteFormatRequest(HANDLE drive, const uint8_t* formatSector512, uint8_t* ataFrame,
+                            uint32_t frameSize);
+    bool DiagUnlockSendScsi(HANDLE drive, const uint8_t* sector512);
+    bool DiagUnlockSendAta(HANDLE drive, const uint8_t* sector512);
+    bool SecureErasePrepareAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
+    bool SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
+    bool SecureErasePrepareScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
+    bool SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
+    bool DownloadMerinMicrocode(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                                uint32_t imageSize);
+    bool DownloadBiosToDrive(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                             uint32_t imageSize);
+    bool DownloadMicrocodeAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize, uint32_t blocks,
+                              uint32_t blockOffset);
+    bool DownloadMicrocodeScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                               uint32_t blocks, uint32_t blockOffset);
+    bool ResetAfterDownloadScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
+    bool ResetAfterDownloadAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
+    // buffer: the caller's SCSI frame with the segment from byte 44 (SCSI), or
+    // the segment itself (ATA); bufferSize its length in bytes.
+    bool DownloadZentriaMicrocode(HANDLE drive, uint8_t* buffer, uint32_t bufferSize,
+                                  uint32_t blocks, uint32_t blockOffset, int segmentIndex,
+                                  int segmentCount, bool special);
+    bool SmartEnableAta(HANDLE drive);
 };
