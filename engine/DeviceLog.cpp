@@ -33,6 +33,14 @@ void DeviceLog::Close() {
     restoreName();
 }
 
+void DeviceLog::SetFileName(const QString& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file.isOpen())
+        file.close();
+    file.setFileName(name);
+    openedName_ = name;
+}
+
 void DeviceLog::restoreName() {
     if (!file.isOpen() && file.fileName().isEmpty() && !openedName_.isEmpty())
         file.setFileName(openedName_);

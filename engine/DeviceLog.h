@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 class DeviceLog {
@@ -16,11 +17,14 @@ public:
 
     // Closes the file when it is open (the name stays).
     void Close();
+    // Names the file without opening it (the next write opens it).
+    void SetFileName(const QString& name);
 
     QFile file;
     QString requestedName;
     bool openRequested;
-    int enabled;
+    // Switched by the GUI thread, read by writers on both threads.
+    std::atomic<int> enabled;
 
 private:
     void writeBytes(const QByteArray& bytes);

@@ -19,9 +19,7 @@ int QCDevice::OpenLog(QString fileName) {
 }
 
 void QCDevice::SetLogging(int on) {
-    // Written only when it changes: the worker's writes read the flag.
-    if (log.enabled != on)
-        log.enabled = on;
+    log.enabled = on;
     if (on == 1)
         OpenLog(kLogFileName);
     else
@@ -30,7 +28,7 @@ void QCDevice::SetLogging(int on) {
 
 void QCDevice::OpenLogFile() {
     // Naming only: the first write opens the file for appending.
-    log.file.setFileName(log.requestedName);
+    log.SetFileName(log.requestedName);
     log.Write("KYT DEVICE LOG\r\n");
     log.Write("STARTED\r\n");
     SendStatus(StatusLogOpened);
