@@ -44,7 +44,7 @@ void BM_ReadPackageEntry_1MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPackageEntry_1MiB)->Unit(benchmark::kMicrosecond);
 
-// The unit cipher alone, over the same 1 MiB held in memory.
+// The unit cipher alone, a call per unit, over 1 MiB held in memory.
 void BM_AesCbcDecrypt256(benchmark::State& state) {
     std::vector<uint8_t> buffer(kImageSize, 0x5a);
     for (auto _ : state) {
@@ -55,6 +55,17 @@ void BM_AesCbcDecrypt256(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kImageSize});
 }
 BENCHMARK(BM_AesCbcDecrypt256)->Unit(benchmark::kMicrosecond);
+
+// The bulk form the package reader uses, over the same 1 MiB.
+void BM_AesCbcDecryptUnits(benchmark::State& state) {
+    std::vector<uint8_t> buffer(kImageSize, 0x5a);
+    for (auto _ : state) {
+        AesCbcDecryptUnits(buffer.data(), kImageSize / kAesUnitSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kImageSize});
+}
+BENCHMARK(BM_AesCbcDecryptUnits)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

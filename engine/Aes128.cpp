@@ -77,12 +77,26 @@ const uint8_t* keyOf(const AesContext& context) {
     return context.roundKeys;
 }
 
+// block ^= a ^ b, 16 bytes, a word at a time.
+void xorBlocks(uint8_t* block, const uint8_t* a, const uint8_t* b) {
+    uint64_t words[2];
+    uint64_t wordsA[2];
+    uint64_t wordsB[2];
+    std::memcpy(words, block, kAesBlockSize);
+    std::memcpy(wordsA, a, kAesBlockSize);
+    std::memcpy(wordsB, b, kAesBlockSize);
+    words[0] ^= wordsA[0] ^ wordsB[0];
+    words[1] ^= wordsA[1] ^ wordsB[1];
+    std::memcpy(block, words, kAesBlockSize);
+}
+
 // The package decryption context of a thread: AES-128-CBC with the package
 // key, set up once. Re-initialising its IV for every unit costs libcrypto
 // several times what deciphering the unit does, so the context chains on from
-// unit to unit instead, and the first block of each unit is put right after:
-// libcrypto XORs it with the chaining value it holds (the last ciphertext
-// block of the unit before), where every unit wants the package IV.
+// unit to unit instead (and runs many units per call), and the first block of
+// each unit is put right after: libcrypto XORs it with the chaining value it
+// held (the last ciphertext block of the unit before), where every unit wants
+// the package IV.
 class PackageDecryptor {
 public:
     PackageDecryptor() = default;
@@ -90,24 +104,38 @@ public:
     PackageDecryptor& operator=(const PackageDecryptor&) = delete;
     ~PackageDecryptor() { EVP_CIPHER_CTX_free(ctx_); }
 
-    bool decrypt(uint8_t* unit) {
+    bool decrypt(uint8_t* units, uint32_t count) {
         if (!ready_ && !setUp())
             return false;
-        uint8_t lastCipherBlock[kAesBlockSize];
-        std::memcpy(lastCipherBlock, unit + kAesUnitSize - kAesBlockSize, kAesBlockSize);
-        int produced = 0;
-        if (EVP_DecryptUpdate(ctx_, unit, &produced, unit, static_cast<int>(kAesUnitSize)) != 1 ||
-            produced != static_cast<int>(kAesUnitSize)) {
-            ready_ = false; // the chaining value is unknown now: set up again
-            return false;
+        while (count > 0) {
+            const uint32_t batch = count < kBatchUnits ? count : kBatchUnits;
+            // The last ciphertext block of each unit, before deciphering in
+            // place overwrites it.
+            uint8_t lastBlocks[kBatchUnits][kAesBlockSize];
+            for (uint32_t i = 0; i < batch; ++i)
+                std::memcpy(lastBlocks[i], units + (i + 1) * kAesUnitSize - kAesBlockSize,
+                            kAesBlockSize);
+            const int length = static_cast<int>(batch * kAesUnitSize);
+            int produced = 0;
+            if (EVP_DecryptUpdate(ctx_, units, &produced, units, length) != 1 ||
+                produced != length) {
+                ready_ = false; // the chaining value is unknown now: set up again
+                return false;
+            }
+            for (uint32_t i = 0; i < batch; ++i)
+                xorBlocks(units + i * kAesUnitSize, i == 0 ? chain_ : lastBlocks[i - 1],
+                          settings::kPackageIv);
+            std::memcpy(chain_, lastBlocks[batch - 1], kAesBlockSize);
+            units += batch * kAesUnitSize;
+            count -= batch;
         }
-        for (int j = 0; j < kAesBlockSize; ++j)
-            unit[j] ^= static_cast<uint8_t>(chain_[j] ^ settings::kPackageIv[j]);
-        std::memcpy(chain_, lastCipherBlock, kAesBlockSize);
         return true;
     }
 
 private:
+    // Units per libcrypto call: 16 KiB, their saved blocks 1 KiB of stack.
+    static constexpr uint32_t kBatchUnits = 64;
+
     bool setUp() {
         if (ctx_ == nullptr)
             ctx_ = EVP_CIPHER_CTX_new();
@@ -182,7 +210,19 @@ bool AesCbcEncrypt(uint8_t* buffer, uint32_t length, int keyIndex, int ivSelect)
     return true;
 }
 
-bool AesCbcDecrypt256(uint8_t* unit) {
+namespace {
+
+PackageDecryptor& packageDecryptor() {
     thread_local PackageDecryptor decryptor;
-    return decryptor.decrypt(unit);
+    return decryptor;
+}
+
+} // namespace
+
+bool AesCbcDecrypt256(uint8_t* unit) {
+    return packageDecryptor().decrypt(unit, 1);
+}
+
+bool AesCbcDecryptUnits(uint8_t* units, uint32_t count) {
+    return packageDecryptor().decrypt(units, count);
 }

@@ -48,3 +48,8 @@ bool AesCbcEncrypt(uint8_t* buffer, uint32_t length, int keyIndex, int ivSelect)
 // before. Each thread keeps one libcrypto context, set up once. Returns false
 // only when libcrypto could not run the cipher; the unit is then undefined.
 bool AesCbcDecrypt256(uint8_t* unit);
+
+// AesCbcDecrypt256 over `count` consecutive units in place, each deciphered
+// alone as that routine does; many units per libcrypto call, so faster than a
+// call per unit.
+bool AesCbcDecryptUnits(uint8_t* units, uint32_t count);

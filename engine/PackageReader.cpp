@@ -106,6 +106,21 @@ bool entryFits(const EntryFields& fields, uint64_t dataStart, uint64_t fileSize)
     return start <= fileSize && fields.storedSize <= fileSize - start;
 }
 
+// Reads `size` bytes (whole units) into `block` and deciphers them, a slice
+// at a time so that each slice is deciphered while it is still in the cache.
+bool readAndDecipher(PackageFile& file, uint8_t* block, uint32_t size) {
+    constexpr uint32_t kSlice = 64 * 1024;
+    for (uint32_t at = 0; at < size;) {
+        const uint32_t length = size - at < kSlice ? size - at : kSlice;
+        if (!file.read(block + at, length))
+            return false;
+        if (!AesCbcDecryptUnits(block + at, length / kAesUnitSize))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName,
@@ -155,19 +170,12 @@ void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QStri
     // Never a null block on success, even for an empty entry: callers test the
     // pointer.
     auto* block = static_cast<uint8_t*>(std::malloc(fields.storedSize > 0 ? fields.storedSize : 1));
-    if (block == nullptr || !file.read(block, fields.storedSize)) {
+    if (block == nullptr || !readAndDecipher(file, block, fields.storedSize)) {
         std::free(block);
         fail(kPackageEntryError);
         return;
     }
     file.close();
-    for (uint32_t unit = 0; unit < fields.storedSize; unit += kAesUnitSize) {
-        if (!AesCbcDecrypt256(block + unit)) {
-            std::free(block);
-            fail(kPackageEntryError);
-            return;
-        }
-    }
     pair.data = block;
     pair.size = fields.payloadSize;
 }

@@ -194,6 +194,48 @@ TEST(AesCbcDecrypt256, WorksInEveryThread) {
     EXPECT_EQ(inThread, plain);
 }
 
+// Units enciphered one by one, each from the package IV, as packages hold them.
+QByteArray packageUnits(int count, uint8_t seed) {
+    return testsupport::makeTestImage(count * static_cast<int>(kAesUnitSize), seed);
+}
+
+QByteArray encipheredUnits(const QByteArray& plain) {
+    return PackageWriter::encipherUnits(plain, PackageWriter::packageKey(),
+                                        PackageWriter::packageIv());
+}
+
+TEST(AesCbcDecryptUnits, DeciphersEveryUnitAloneAcrossItsBatches) {
+    // More units than one libcrypto call takes, so batch edges are crossed.
+    for (int count : {1, 2, 63, 64, 65, 130}) {
+        SCOPED_TRACE(count);
+        const QByteArray plain = packageUnits(count, static_cast<uint8_t>(count));
+        QByteArray buffer = encipheredUnits(plain);
+        ASSERT_TRUE(AesCbcDecryptUnits(reinterpret_cast<uint8_t*>(buffer.data()),
+                                       static_cast<uint32_t>(count)));
+        EXPECT_EQ(buffer, plain);
+    }
+}
+
+TEST(AesCbcDecryptUnits, MixesWithSingleUnitCalls) {
+    const QByteArray plain = packageUnits(5, 30);
+    QByteArray buffer = encipheredUnits(plain);
+    auto* data = reinterpret_cast<uint8_t*>(buffer.data());
+    ASSERT_TRUE(AesCbcDecryptUnits(data, 2));
+    ASSERT_TRUE(AesCbcDecrypt256(data + 2 * kAesUnitSize));
+    ASSERT_TRUE(AesCbcDecryptUnits(data + 3 * kAesUnitSize, 2));
+    EXPECT_EQ(buffer, plain);
+}
+
+TEST(AesCbcDecryptUnits, ZeroUnitsChangeNothing) {
+    QByteArray buffer = packageUnits(1, 31);
+    const QByteArray before = buffer;
+    EXPECT_TRUE(AesCbcDecryptUnits(reinterpret_cast<uint8_t*>(buffer.data()), 0));
+    EXPECT_EQ(buffer, before);
+    // And the next unit still deciphers from the package IV.
+    const QByteArray plain = packageUnits(1, 32);
+    EXPECT_EQ(cbcDecrypt256(encipheredUnits(plain)), plain);
+}
+
 TEST(PackageUnits, IdenticalPlaintextUnitsEncipherIdentically) {
     const QByteArray unit = unitPattern(9);
     const QByteArray first = cbcEncrypt(unit, 1, kAesIvPackage);
