@@ -28,7 +28,7 @@ class PackageReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        log.file.setFileName(dir.filePath("KYTTechnology.log"));
+        log.SetFileName(logPath());
         log.enabled = 1;
     }
     void TearDown() override {
@@ -37,6 +37,7 @@ protected:
     }
 
     QString packagePath() const { return dir.filePath("package.bin"); }
+    QString logPath() const { return dir.filePath("KYTTechnology.log"); }
 
     void writePackage(const PackageWriter& writer) { ASSERT_TRUE(writer.write(packagePath())); }
 
@@ -54,7 +55,7 @@ protected:
 
     QByteArray logText() {
         log.Close();
-        QFile file(log.file.fileName());
+        QFile file(logPath());
         if (!file.open(QIODevice::ReadOnly))
             return QByteArray();
         return file.readAll();
