@@ -1,0 +1,146 @@
+// The dialog's copy of the engine's drive table, the selection and the
+// questions about the selected drive.
+#include "engine/QCDevice.h"
+#include "ui/QCDrives.h"
+#include "ui/QCToolboxDlg.h"
+#include "ui/ToolboxState.h"
+
+#include <cstring>
+
+using namespace toolbox;
+
+namespace {
+
+const char kNoDriveName[] = "No Drive Selected";
+const char kNoDriveText[] = " ";
+constexpr int kDieSizeTextBytes = 40;
+
+// The selected record, or null when no drive is selected.
+const DriveRecord* SelectedRecord() {
+    if (selectedDrive < 0 || selectedDrive >= static_cast<int>(uiDriveTable.size()))
+        return nullptr;
+    return &uiDriveTable[static_cast<size_t>(selectedDrive)];
+}
+
+QString SelectedText(QString DriveRecord::*field) {
+    const DriveRecord* record = SelectedRecord();
+    return record ? record->*field : QString::fromLatin1(kNoDriveText);
+}
+
+bool IsZentriaLetter(char c) {
+    return c == 'E' || c == 'H';
+}
+
+} // namespace
+
+void QCToolboxDlg::RefreshDriveList() {
+    std::vector<DriveRecord> table;
+    int count = 0;
+    for (;;) {
+        count = 0;
+        theDevice->GetDrives(nullptr, &count);
+        if (count > 0)
+            ClearStatusText();
+        else
+            SetStatusText(QStringLiteral("No KYT Technology drive found!"));
+        table.assign(static_cast<size_t>(count), DriveRecord());
+        int copied = count;
+        const int answer = theDevice->GetDrives(table.data(), &copied);
+        if (answer == 1)
+            continue; // the engine holds more records by now: start again
+        if (answer == -1) {
+            count = 0; // none by now
+        } else {
+            count = copied; // fewer by now: keep only what was copied
+        }
+        table.resize(static_cast<size_t>(count));
+        break;
+    }
+    uiDriveTable = std::move(table);
+    driveCount = count;
+    // The selection stays valid: a drive that is no longer listed is not selected.
+    if (selectedDrive >= driveCount) {
+        selectedDrive = -1;
+        SetDriveTabsEnabled(false);
+        drivesPage->ShowDriveDetails();
+    }
+    drivesPage->FillDriveList(uiDriveTable.data(), driveCount);
+}
+
+void QCToolboxDlg::UpdateDriveInfo(int driveIndex) {
+    if (driveIndex < 0 || driveIndex >= driveCount)
+        return;
+    theDevice->GetDriveInfo(&uiDriveTable[static_cast<size_t>(driveIndex)], driveIndex);
+    if (driveIndex == selectedDrive)
+        drivesPage->ShowDriveDetails();
+}
+
+void QCToolboxDlg::OnDriveSelected(int row) {
+    selectedDrive = row;
+    drivesPage->ShowDriveDetails();
+    SetDriveTabsEnabled(true);
+}
+
+int QCToolboxDlg::GetSelectedDrive() {
+    return SelectedRecord() ? selectedDrive : -1;
+}
+
+QString QCToolboxDlg::GetSelectedDriveName() {
+    const DriveRecord* record = SelectedRecord();
+    return record ? record->displayName : QString::fromLatin1(kNoDriveName);
+}
+
+QString QCToolboxDlg::GetSelectedModel() {
+    return SelectedText(&DriveRecord::model);
+}
+
+QString QCToolboxDlg::GetSelectedWwnText() {
+    return SelectedText(&DriveRecord::wwnText);
+}
+
+QString QCToolboxDlg::GetSelectedCapacityText() {
+    return SelectedText(&DriveRecord::capacityText);
+}
+
+QString QCToolboxDlg::GetSelectedSerial() {
+    return SelectedText(&DriveRecord::serial);
+}
+
+QString QCToolboxDlg::GetSelectedFirmware() {
+    return SelectedText(&DriveRecord::firmware);
+}
+
+QString QCToolboxDlg::GetSelectedBiosVersion() {
+    return SelectedText(&DriveRecord::biosVersion);
+}
+
+bool QCToolboxDlg::SelectedDriveHasBios() {
+    const DriveRecord* record = SelectedRecord();
+    return record && record->hasBios;
+}
+
+bool QCToolboxDlg::IsSorvikPlatform() {
+    const DriveRecord* record = SelectedRecord();
+    return record && record->platformType == PlatformSorvik;
+}
+
+bool QCToolboxDlg::IsZentriaDrive() {
+    const DriveRecord* record = SelectedRecord();
+    if (!record)
+        return false;
+    const QString& firmware = record->firmware;
+    if (firmware.size() >= 4 && firmware.left(4) == QLatin1String("1363"))
+        return true;
+    if (record->platformType == PlatformHx)
+        return true;
+    if (!firmware.isEmpty() && IsZentriaLetter(firmware.at(0).toLatin1()))
+        return true;
+    return IsZentriaLetter(record->configId[0]);
+}
+
+QString QCToolboxDlg::GetDieSizeText(int driveIndex) {
+    if (driveIndex < 0 || driveIndex >= driveCount)
+        return QString();
+    const char* text = uiDriveTable[static_cast<size_t>(driveIndex)].dieSizeText;
+    return QString::fromLatin1(text, static_cast<int>(strnlen(text, kDieSizeTextBytes)));
+}
