@@ -44,7 +44,8 @@ inline void PutEntry(std::vector<uint8_t>& sector, int index, const EntrySpec& s
 // by the address sanitizer. The entries after the given ones are empty; the
 // bytes after the 30 entries hold what looks like one more entry (id 09h),
 // which no report may show.
-inline std::vector<uint8_t> MakeSector(uint16_t revision, std::initializer_list<EntrySpec> entries) {
+inline std::vector<uint8_t> MakeSector(uint16_t revision,
+                                       std::initializer_list<EntrySpec> entries) {
     std::vector<uint8_t> sector(kSectorBytes, 0);
     sector[0] = static_cast<uint8_t>(revision & 0xFF);
     sector[1] = static_cast<uint8_t>(revision >> 8);
