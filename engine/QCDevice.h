@@ -95,6 +95,14 @@ public:
     void CloseDrive();
     void WaitMs(unsigned long ms); // through the platform clock
 
+    // ---- SCT vendor actions on the open drive (worker); true = failed ----
+    bool SmartEnable(); // fails exactly when no drive is open; sends nothing
+    // Polls the SCT status until the drive reports ready, at most `polls`
+    // times, 500 ms apart; sends StatusSctStatusFailed when it fails.
+    bool SmartCheckStatus(double timeoutSeconds, int polls);
+    // Answers the drive's challenge so that its vendor functions open.
+    bool DiagUnlock();
+
     // The scan's result: the scan builds its records aside and publishes them
     // once, before it sends StatusScanComplete; the table is replaced under
     // the lock, every smartData null. count is clamped to 0..64.

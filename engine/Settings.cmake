@@ -20,6 +20,12 @@ set(RUVADUR_KEY_TABLE_2 "5275766164757220756e757365642032" CACHE STRING
 set(RUVADUR_KEY_TABLE_3 "5275766164757220756e757365642033" CACHE STRING
   "Key table entry 3 (not used by the program): 32 hexadecimal digits")
 
+# The vendor-data signature: the 16 bytes a Sorvik-platform drive returns in
+# bytes 240-255 of its diagnostic sector. The default is the project's own
+# invented value (the ASCII text "RuvadurVendorSig").
+set(RUVADUR_VENDOR_SIGNATURE "5275766164757256656e646f72536967" CACHE STRING
+  "Vendor-data signature of Sorvik-platform drives: 32 hexadecimal digits")
+
 include(${CMAKE_CURRENT_LIST_DIR}/Aes128.cmake)
 
 # _ruvadur_c_bytes(<hex> <out_var>): "0x52, 0x75, ..." for a C initialiser.
@@ -45,7 +51,8 @@ function(_ruvadur_key_setting variable)
 endfunction()
 
 foreach(setting RUVADUR_PACKAGE_KEY RUVADUR_UNLOCK_IV
-                RUVADUR_KEY_TABLE_0 RUVADUR_KEY_TABLE_2 RUVADUR_KEY_TABLE_3)
+                RUVADUR_KEY_TABLE_0 RUVADUR_KEY_TABLE_2 RUVADUR_KEY_TABLE_3
+                RUVADUR_VENDOR_SIGNATURE)
   _ruvadur_key_setting(${setting})
 endforeach()
 

@@ -9,6 +9,8 @@ namespace {
 constexpr uint8_t kIdentifyDevice = 0xEC;
 constexpr uint8_t kSmart = 0xB0;
 constexpr uint8_t kSmartReadData = 0xD0;
+constexpr uint8_t kSmartReadLog = 0xD5;
+constexpr uint8_t kSmartWriteLog = 0xD6;
 
 // Durations are what a fast drive takes; a test that needs a slow drive sets
 // its own with SimulatedDrive::setCommandDuration. Quick reads take no time
@@ -16,6 +18,10 @@ constexpr uint8_t kSmartReadData = 0xD0;
 const AtaCommandEntry kAtaCommands[] = {
     {kIdentifyDevice, kAnyFeature, "IDENTIFY DEVICE", DataPhase::In, 0, nullptr, identifyDevice},
     {kSmart, kSmartReadData, "SMART READ DATA", DataPhase::In, 0, nullptr, smartReadData},
+    {kSmart, kSmartReadLog, "SMART READ LOG", DataPhase::In, 0, nullptr, smartReadLog},
+    // B0h/D6h is also the maker's vendor command, whose BIOS identity read
+    // moves data from the drive: the handler checks the phase itself.
+    {kSmart, kSmartWriteLog, "SMART WRITE LOG", DataPhase::None, 0, nullptr, smartWriteLog},
 };
 
 } // namespace

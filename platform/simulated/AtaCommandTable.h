@@ -33,5 +33,7 @@ const AtaCommandEntry* findAtaCommand(uint8_t command, uint8_t feature);
 // The handlers (one file per command family).
 void identifyDevice(DriveState& drive, AtaExchange& x);
 void smartReadData(DriveState& drive, AtaExchange& x);
+void smartReadLog(DriveState& drive, AtaExchange& x);  // the SCT status and answer logs
+void smartWriteLog(DriveState& drive, AtaExchange& x); // SCT key sectors, vendor B0h/D6h
 
 } // namespace simulated

@@ -9,11 +9,25 @@
 //                 gives the controller generation)
 //   bios_version  the BIOS version a BIOS-carrying drive reports ("1.0.3")
 //   bios_id       its four-character BIOS ID ("1021")
+//   vendor, vendor_word_a, vendor_word_b, flash_id   the SCT vendor actions
+//                 of a Sorvik-platform drive and what they answer (SctFacts.h)
+//
+// Platforms as the program tells them apart: drives 1 and 2 carry the SCT
+// vendor actions and answer the vendor-data probe with the signature, so they
+// are Sorvik-platform drives (drive 2's config ID starts with '2': controller
+// generation 2; drive 1 is generation 1); they accept the diagnostic unlock
+// that formats, erases and their firmware updates need. Drives 3 and 4 have no
+// SCT vendor actions: the probe fails and the scan makes them Hx-platform
+// drives by the 'E' second character of their firmware revisions; drive 3's
+// revision starts with 'H', which makes it a Zentria-platform drive for the
+// firmware update and the erase (the variant without the unlock).
 #include "engine/Settings.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "platform/simulated/SmartSector.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace simulated {
 
@@ -40,6 +54,12 @@ struct DemoDrive {
     const char* biosVersion;
     const char* biosId;
     uint32_t powerOnHours;
+    // SCT vendor actions (Sorvik-platform firmware); the rest is what the
+    // diagnostic sector and the flash identification answer.
+    bool sctVendor;
+    uint32_t vendorWordA;
+    uint32_t vendorWordB;
+    const char* flashId;
 };
 
 // clang-format off
@@ -47,27 +67,29 @@ const DemoDrive kDemoDrives[] = {
     // The boot drive: another maker's, holds the system volume.
     {0, "Vexlo Systems SSD 256GB", "VX25610042871", "VX214A0", 256060514304ull, "c5d6e7",
      0x0A1300021ull, u"Vexlo Systems SSD 256GB ATA Device", StoragePortCodeSetStorport,
-     BusTypeSata, true, true, "foreign", nullptr, nullptr, nullptr, 8210},
+     BusTypeSata, true, true, "foreign", nullptr, nullptr, nullptr, 8210, false, 0, 0, nullptr},
     // Sorvik-platform drives: one behind Storport, one on a driver without
     // the miniport query (the bus type decides).
     {1, "KYT SV120 SSD", "KYT12A0316000154", "SV1.10", 120034123776ull, nullptr,
      0x000A10154ull, u"KYT SV120 SSD ATA Device", StoragePortCodeSetStorport,
-     BusTypeSata, true, false, "sorvik", "1SV12A03", nullptr, nullptr, 1203},
+     BusTypeSata, true, false, "sorvik", "1SV12A03", nullptr, nullptr, 1203,
+     true, 0x00011A03, 0x00000120, "MT47F64G08KBXYA_MT47F64G08KBXYA"},
     {2, "KYT SV240 SSD", "KYT24A0417000962", "SV1.10", 240057409536ull, nullptr,
      0x000A20962ull, u"KYT SV240 SSD", -1,
-     BusTypeSata, true, false, "sorvik", "2SV24A01", nullptr, nullptr, 455},
+     BusTypeSata, true, false, "sorvik", "2SV24A01", nullptr, nullptr, 455,
+     true, 0x00021A01, 0x00000240, "JS31F00BQ26BDA_JS31F00BQ26BDA"},
     // A drive with a BIOS, behind a SCSI miniport: SCSI pass-through only.
     {3, "KYT VESTRALIN3 480GB", "KYT48B0519000033", "HE2.10", 480103981056ull, nullptr,
      0x000B40033ull, u"KYT VESTRALIN3 480GB SCSI Disk Device", StoragePortCodeSetSCSIport,
-     BusTypeSas, false, false, "hx", nullptr, "1.0.3", "1021", 3377},
+     BusTypeSas, false, false, "hx", nullptr, "1.0.3", "1021", 3377, false, 0, 0, nullptr},
     // An Hx-platform drive, known by the 'E' in its firmware revision.
     {4, "KYT HX960 SSD", "KYT96H0620000718", "SE1.03", 960197124096ull, nullptr,
      0x000C90718ull, u"KYT HX960 SSD ATA Device", StoragePortCodeSetStorport,
-     BusTypeSata, true, false, "hx", nullptr, nullptr, nullptr, 64},
+     BusTypeSata, true, false, "hx", nullptr, nullptr, nullptr, 64, false, 0, 0, nullptr},
     // A drive of a third maker.
     {5, "Orrin Digital SSD 512GB", "OD5120190300457", "OD301B2", 512110190592ull, "3b4c5d",
      0x7F0100457ull, u"Orrin Digital SSD 512GB ATA Device", StoragePortCodeSetStorport,
-     BusTypeSata, true, false, "foreign", nullptr, nullptr, nullptr, 15022},
+     BusTypeSata, true, false, "foreign", nullptr, nullptr, nullptr, 15022, false, 0, 0, nullptr},
 };
 // clang-format on
 
@@ -95,6 +117,12 @@ Sector demoSmart(const DemoDrive& d) {
     });
 }
 
+std::string hexWord(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
+}
+
 DriveDescription describe(const DemoDrive& d) {
     DriveDescription desc;
     desc.driveNumber = d.number;
@@ -118,6 +146,12 @@ DriveDescription describe(const DemoDrive& d) {
         desc.extra["bios_version"] = d.biosVersion;
     if (d.biosId)
         desc.extra["bios_id"] = d.biosId;
+    if (d.sctVendor) {
+        desc.extra["vendor"] = "sorvik";
+        desc.extra["vendor_word_a"] = hexWord(d.vendorWordA);
+        desc.extra["vendor_word_b"] = hexWord(d.vendorWordB);
+        desc.extra["flash_id"] = d.flashId;
+    }
     return desc;
 }
 

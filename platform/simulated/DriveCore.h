@@ -5,6 +5,7 @@
 
 #include "platform/simulated/Faults.h"
 #include "platform/simulated/RequestRecord.h"
+#include "platform/simulated/SctState.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <map>
@@ -19,6 +20,7 @@ struct DriveState {
     DriveDescription description;
     // Command durations set by a test, by (command, feature); feature -1: any.
     std::map<std::pair<int, int>, uint32_t> durationOverrides;
+    SctState sct; // SCT status, vendor actions and the unlock
 };
 
 struct DriveCore {

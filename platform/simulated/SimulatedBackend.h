@@ -115,6 +115,13 @@ public:
     // time-out fails with ERROR_SEM_TIMEOUT.
     void setCommandDuration(uint8_t command, int feature, uint32_t durationMs);
 
+    // The SCT status reports busy for the next `polls` status reads, and again
+    // for that many after every vendor action the drive accepts.
+    void setSctBusyPolls(int polls);
+    // Whether the vendor functions are unlocked (a diagnostic unlock since
+    // the last reset).
+    bool vendorUnlocked() const;
+
     // Whether the drive was removed from its back end (its handles then fail
     // with ERROR_DEVICE_NOT_CONNECTED).
     bool removed() const;

@@ -57,6 +57,16 @@ void SimulatedDrive::setCommandDuration(uint8_t command, int feature, uint32_t d
     state_->state.durationOverrides[{command, feature}] = durationMs;
 }
 
+void SimulatedDrive::setSctBusyPolls(int polls) {
+    std::lock_guard<std::mutex> lock(state_->stateMutex);
+    simulated::setSctBusyPolls(state_->state, polls);
+}
+
+bool SimulatedDrive::vendorUnlocked() const {
+    std::lock_guard<std::mutex> lock(state_->stateMutex);
+    return simulated::vendorUnlocked(state_->state);
+}
+
 bool SimulatedDrive::removed() const {
     return state_->removed;
 }

@@ -1,0 +1,205 @@
+#include "platform/simulated/SctFacts.h"
+
+#include "engine/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace simulated {
+
+namespace {
+
+constexpr char kVendorKey[] = "vendor";
+constexpr char kVendorSorvik[] = "sorvik";
+constexpr char kConfigIdKey[] = "config_id";
+constexpr char kWordAKey[] = "vendor_word_a";
+constexpr char kWordBKey[] = "vendor_word_b";
+constexpr char kSignatureKey[] = "vendor_signature";
+constexpr char kUnlockKeyKey[] = "unlock_key";
+constexpr char kUnlockIvKey[] = "unlock_iv";
+constexpr char kFlashIdKey[] = "flash_id";
+constexpr char kBusyPollsKey[] = "sct_busy_polls";
+constexpr char kStatusVersionKey[] = "sct_status_version";
+constexpr char kLifeKey[] = "format_life_seconds";
+constexpr char kAlignmentKey[] = "sector_alignment";
+constexpr char kFormatFile[] = "format.bin";
+
+constexpr size_t kConfigIdChars = 8;
+constexpr size_t kFlashIdChars = 80;
+constexpr uint64_t kMaxBusyPolls = 1000000;
+
+// The format data of a drive described without format.bin: three years of
+// warranty, the drive's own sector count, 512-byte sectors, no alignment.
+constexpr uint16_t kSctFormat = 0xC003;
+constexpr uint32_t kDefaultLifeSeconds = 3u * 31536000u;
+constexpr uint16_t kSectorSize = 512;
+constexpr size_t kLifeOffset = 12;
+constexpr size_t kCapacityOffset = 16;
+constexpr size_t kSectorSizeOffset = 20;
+constexpr size_t kAlignmentOffset = 22;
+
+bool parseHex(const std::string& text, size_t maxDigits, uint64_t& out) {
+    if (text.empty() || text.size() > maxDigits)
+        return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        const int digit = std::isdigit(static_cast<unsigned char>(c))
+                              ? c - '0'
+                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        v = v << 4 | static_cast<uint64_t>(digit);
+    }
+    out = v;
+    return true;
+}
+
+bool parseDecimal(const std::string& text, uint64_t max, uint64_t& out) {
+    if (text.empty() || text.size() > 20)
+        return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v > max)
+            return false;
+    }
+    out = v;
+    return true;
+}
+
+bool parseBytes16(const std::string& text, std::array<uint8_t, 16>& out) {
+    if (text.size() != 32)
+        return false;
+    std::array<uint8_t, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint64_t v = 0;
+        if (!parseHex(text.substr(2 * i, 2), 2, v))
+            return false;
+        bytes[i] = static_cast<uint8_t>(v);
+    }
+    out = bytes;
+    return true;
+}
+
+void putLe16(Sector& s, size_t at, uint16_t v) {
+    s[at] = v & 0xFF;
+    s[at + 1] = v >> 8;
+}
+
+void putLe32(Sector& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Reads one optional key with `parse`; false with the key's name when the
+// value does not parse.
+template <class Parse>
+bool optional(const DriveDescription& d, const char* key, std::string& error, Parse parse) {
+    auto it = d.extra.find(key);
+    if (it == d.extra.end())
+        return true;
+    if (parse(it->second))
+        return true;
+    error = std::string(key) + ": bad value \"" + it->second + "\"";
+    return false;
+}
+
+} // namespace
+
+bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& error) {
+    SctFacts f;
+    std::copy(std::begin(settings::kVendorSignature), std::end(settings::kVendorSignature),
+              f.signature.begin());
+    std::copy(std::begin(settings::kUnlockKey), std::end(settings::kUnlockKey),
+              f.unlockKey.begin());
+    std::copy(std::begin(settings::kUnlockIv), std::end(settings::kUnlockIv), f.unlockIv.begin());
+
+    uint64_t life = kDefaultLifeSeconds;
+    uint64_t alignment = 0;
+    const bool ok =
+        optional(d, kVendorKey, error,
+                 [&](const std::string& v) {
+                     f.vendorActions = v == kVendorSorvik;
+                     return f.vendorActions;
+                 }) &&
+        optional(d, kConfigIdKey, error,
+                 [&](const std::string& v) {
+                     f.configId = v;
+                     return v.size() <= kConfigIdChars;
+                 }) &&
+        optional(d, kWordAKey, error,
+                 [&](const std::string& v) {
+                     uint64_t n = 0;
+                     if (!parseHex(v, 8, n))
+                         return false;
+                     f.vendorWordA = static_cast<uint32_t>(n);
+                     return true;
+                 }) &&
+        optional(d, kWordBKey, error,
+                 [&](const std::string& v) {
+                     uint64_t n = 0;
+                     if (!parseHex(v, 8, n))
+                         return false;
+                     f.vendorWordB = static_cast<uint32_t>(n);
+                     return true;
+                 }) &&
+        optional(d, kSignatureKey, error,
+                 [&](const std::string& v) { return parseBytes16(v, f.signature); }) &&
+        optional(d, kUnlockKeyKey, error,
+                 [&](const std::string& v) { return parseBytes16(v, f.unlockKey); }) &&
+        optional(d, kUnlockIvKey, error,
+                 [&](const std::string& v) { return parseBytes16(v, f.unlockIv); }) &&
+        optional(d, kFlashIdKey, error,
+                 [&](const std::string& v) {
+                     f.flashId = v;
+                     return v.size() <= kFlashIdChars;
+                 }) &&
+        optional(d, kBusyPollsKey, error,
+                 [&](const std::string& v) {
+                     uint64_t n = 0;
+                     if (!parseDecimal(v, kMaxBusyPolls, n))
+                         return false;
+                     f.busyPolls = static_cast<int>(n);
+                     return true;
+                 }) &&
+        optional(d, kStatusVersionKey, error,
+                 [&](const std::string& v) {
+                     uint64_t n = 0;
+                     if (!parseDecimal(v, 0xFF, n))
+                         return false;
+                     f.statusVersion = static_cast<uint8_t>(n);
+                     return true;
+                 }) &&
+        optional(d, kLifeKey, error,
+                 [&](const std::string& v) { return parseDecimal(v, 0xFFFFFFFFu, life); }) &&
+        optional(d, kAlignmentKey, error,
+                 [&](const std::string& v) { return parseDecimal(v, 0xFFFF, alignment); });
+    if (!ok)
+        return false;
+
+    auto format = d.extra.find(kFormatFile);
+    if (format != d.extra.end()) {
+        if (format->second.size() != f.formatData.size()) {
+            error = std::string(kFormatFile) + ": " + std::to_string(format->second.size()) +
+                    " bytes, expected 512";
+            return false;
+        }
+        std::memcpy(f.formatData.data(), format->second.data(), f.formatData.size());
+    } else {
+        const uint64_t sectors = std::min<uint64_t>(d.capacityBytes / kSectorSize, 0xFFFFFFFFu);
+        putLe32(f.formatData, kLifeOffset, static_cast<uint32_t>(life));
+        putLe32(f.formatData, kCapacityOffset, static_cast<uint32_t>(sectors));
+        putLe16(f.formatData, kSectorSizeOffset, kSectorSize);
+        putLe16(f.formatData, kAlignmentOffset, static_cast<uint16_t>(alignment));
+    }
+    // Read back, the format data names the read: the action and function 0.
+    putLe16(f.formatData, 0, kSctFormat);
+    putLe16(f.formatData, 2, 0);
+    facts = f;
+    return true;
+}
+
+} // namespace simulated
