@@ -41,7 +41,11 @@ public:
     // returned status is the caller's to read from its frame). A caller's
     // frame is the pass-through header followed by the data; frameSize is its
     // length in bytes, and a frame too small for header and data is refused
-    // before anything is sent.
+    // before anything is sent (the command's error line with
+    // ERROR_INSUFFICIENT_BUFFER; a missing buffer: ERROR_INVALID_PARAMETER).
+    // After an ATA command in a caller's frame its header holds the returned
+    // registers, after a SCSI one the returned status: command/ReturnedStatus.h
+    // reads them.
     bool GetZentriaRevision(HANDLE drive, uint8_t* revision8);
     bool GetIdentifyData(HANDLE drive, uint8_t* inquiry512);
     bool GetVestralinBIOSId(HANDLE drive, uint8_t* biosId512);
@@ -65,8 +69,15 @@ public:
     bool ResetAfterDownloadAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
     // buffer: the caller's SCSI frame with the segment from byte 44 (SCSI), or
     // the segment itself (ATA); bufferSize its length in bytes.
+    // Whether the drive took the segment: on the SCSI form the returned status
+    // is in the caller's frame (ReturnedScsiStatus, command/ReturnedStatus.h);
+    // the ATA form's structure is the command's own, so after a request that
+    // went through it stores the returned Error register in *returnedError
+    // when that is given (nonzero: the drive refused the segment). Nothing is
+    // stored when the command returns false or on the SCSI form.
     bool DownloadZentriaMicrocode(HANDLE drive, uint8_t* buffer, uint32_t bufferSize,
                                   uint32_t blocks, uint32_t blockOffset, int segmentIndex,
-                                  int segmentCount, bool special);
+                                  int segmentCount, bool special, uint8_t* returnedError = nullptr);
+    // SMART ENABLE OPERATIONS over the ATA pass-through, no data.
     bool SmartEnableAta(HANDLE drive);
 };

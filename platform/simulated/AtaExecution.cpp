@@ -90,8 +90,11 @@ AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
         std::lock_guard<std::mutex> lock(core.stateMutex);
         entry->handler(core.state, x);
     }
-    if (entry->phase == DataPhase::None)
-        x.transferred = 0;
+    // An entry without a data phase of its own lets every transfer through
+    // and leaves the count to its handler: a command without data moves
+    // nothing (the count starts at 0), while a command code shared by
+    // commands of both directions (B0h/D6h, whose BIOS identity read moves
+    // data from the drive) counts what its handler moved.
 
     if (garbage && !x.out.failed()) {
         fillGarbage(x.data.data(), x.data.size());

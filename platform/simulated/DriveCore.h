@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/simulated/Faults.h"
+#include "platform/simulated/FixedPurposeState.h"
 #include "platform/simulated/RequestRecord.h"
 #include "platform/simulated/SctState.h"
+#include "platform/simulated/SecurityState.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <map>
@@ -20,7 +22,9 @@ struct DriveState {
     DriveDescription description;
     // Command durations set by a test, by (command, feature); feature -1: any.
     std::map<std::pair<int, int>, uint32_t> durationOverrides;
-    SctState sct; // SCT status, vendor actions and the unlock
+    SctState sct;            // SCT status, vendor actions and the unlock
+    FixedPurposeState fixed; // firmware and BIOS downloads, erase record
+    SecurityState security;  // the security feature set's counter, the user data
 };
 
 struct DriveCore {

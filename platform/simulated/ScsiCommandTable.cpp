@@ -1,3 +1,4 @@
+#include "platform/simulated/FixedPurposeCommands.h"
 #include "platform/simulated/ScsiCommand.h"
 
 #include <utility>
@@ -8,10 +9,12 @@ namespace {
 
 constexpr uint8_t kInquiry = 0x12;
 constexpr uint8_t kAtaPassThrough16 = 0x85;
+constexpr uint8_t kWriteBuffer = 0x3B;
 
 const ScsiCommandEntry kScsiCommands[] = {
     {kInquiry, "INQUIRY", inquiry, nullptr},
     {kAtaPassThrough16, "ATA PASS-THROUGH(16)", satPassThrough16, describeSatPassThrough16},
+    {kWriteBuffer, "WRITE BUFFER", writeBuffer, nullptr},
 };
 
 } // namespace

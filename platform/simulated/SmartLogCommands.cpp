@@ -3,6 +3,7 @@
 // must stand in LBA mid/high.
 #include "platform/simulated/AtaCommandTable.h"
 #include "platform/simulated/SctActions.h"
+#include "platform/simulated/VendorBiosCommands.h"
 
 namespace simulated {
 
@@ -45,9 +46,7 @@ void smartWriteLog(DriveState& drive, AtaExchange& x) {
     // B0h/D6h without the SMART signature is the maker's vendor command of
     // the BIOS identity read and the BIOS download.
     if (!hasSmartSignature(x.in)) {
-        // The vendor BIOS commands (vendorB0Write) are not in this build
-        // yet: until they are connected here, such a command is aborted.
-        abortCommand(x);
+        vendorB0Write(drive, x);
         return;
     }
     // The entry lets every data phase through for the vendor commands; the

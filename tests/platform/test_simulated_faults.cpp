@@ -113,11 +113,13 @@ TEST_F(SimulatedFaults, ErrorRegisterAndGarbageHitUnknownCommandsToo) {
     ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskError], 0x51);
 
+    // A vendor FEh read with a feature no simulated drive knows (04h is the
+    // Zentria-platform revision read).
     drive->addFault(onCommand(0xFE), fault(simulated::Fault::Garbage, 1));
-    ASSERT_TRUE(ataRead({0x04, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
+    ASSERT_TRUE(ataRead({0x7F, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50);
     EXPECT_NE(slice(frame, 40, 512), Bytes(512, 0));
-    ASSERT_TRUE(ataRead({0x04, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
+    ASSERT_TRUE(ataRead({0x7F, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51) << "unknown without the fault";
 }
 

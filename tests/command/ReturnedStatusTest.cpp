@@ -1,0 +1,209 @@
+// Whether a drive took a command that changes it: the fixed-purpose
+// commands report only that the request went through, and the caller reads
+// the drive's answer from its frame (or, for the Zentria download's ATA form,
+// from the returned Error register the command hands back). A refusal comes
+// from the drive itself (a drive that does not know the command) or from the
+// simulated drive's Error-register fault.
+#include "FixedCommandCases.h"
+
+#include "command/ReturnedStatus.h"
+
+namespace {
+
+using namespace fixedtest;
+using simulated::Fault;
+using simulated::FaultMatch;
+
+using Call = bool (*)(DriveCommands& c, HANDLE h, uint8_t* frame, uint32_t frameSize);
+
+// The drive: one of the maker's (which takes the command), one of another
+// maker (which does not know it), or the maker's with an Error-register fault.
+enum class Drive { Takes, Foreign, Fault };
+
+struct StatusCase {
+    const char* label;
+    DriveTransport transport;
+    uint32_t frameBytes;
+    Call call;
+    DWORD code;
+    Drive drive;
+    bool refused;
+    uint8_t error; // ATA: the returned Error register
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+bool unitAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.SecureEraseUnitAta(h, f, n);
+}
+bool prepareAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.SecureErasePrepareAta(h, f, n);
+}
+bool unitScsi(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.SecureEraseUnitScsi(h, f, n);
+}
+bool writeFormat(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    const uint8_t sector[512] = {};
+    return c.WriteFormatRequest(h, sector, f, n);
+}
+bool microAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.DownloadMicrocodeAta(h, f, n, 2, 0);
+}
+bool microScsi(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.DownloadMicrocodeScsi(h, f, n, 2, 0);
+}
+bool resetAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.ResetAfterDownloadAta(h, f, n);
+}
+bool resetScsi(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.ResetAfterDownloadScsi(h, f, n);
+}
+bool merin(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.DownloadMerinMicrocode(h, f, n, n - 44);
+}
+bool bios(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.DownloadBiosToDrive(h, f, n, n - 44);
+}
+bool zentriaScsi(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
+    return c.DownloadZentriaMicrocode(h, f, n, 1, 0, 0, 1, false);
+}
+
+constexpr DriveTransport A = TransportAta;
+constexpr DriveTransport S = TransportScsi;
+constexpr uint8_t kAbort = 0x04;
+
+// clang-format off
+const StatusCase kCases[] = {
+    {"SecureEraseUnitAta taken", A, 552, unitAta, IOCTL_ATA_PASS_THROUGH, Drive::Takes, false, 0},
+    {"SecureEraseUnitAta fault", A, 552, unitAta, IOCTL_ATA_PASS_THROUGH, Drive::Fault, true, kAbort},
+    {"SecureErasePrepareAta fault", A, 552, prepareAta, IOCTL_ATA_PASS_THROUGH, Drive::Fault, true, kAbort},
+    {"SecureEraseUnitScsi taken", S, 556, unitScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"SecureEraseUnitScsi fault", S, 556, unitScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Fault, true, 0},
+    {"WriteFormatRequest fault", A, 552, writeFormat, IOCTL_ATA_PASS_THROUGH, Drive::Fault, true, kAbort},
+    {"DownloadMicrocodeAta taken", A, 40 + 1024, microAta, IOCTL_ATA_PASS_THROUGH, Drive::Takes, false, 0},
+    {"DownloadMicrocodeAta foreign", A, 40 + 1024, microAta, IOCTL_ATA_PASS_THROUGH, Drive::Foreign, true, kAbort},
+    {"DownloadMicrocodeAta fault", A, 40 + 1024, microAta, IOCTL_ATA_PASS_THROUGH, Drive::Fault, true, kAbort},
+    {"DownloadMicrocodeScsi taken", S, 44 + 1024, microScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"DownloadMicrocodeScsi foreign", S, 44 + 1024, microScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Foreign, true, 0},
+    {"ResetAfterDownloadAta taken", A, 40, resetAta, IOCTL_ATA_PASS_THROUGH, Drive::Takes, false, 0},
+    {"ResetAfterDownloadAta foreign", A, 40, resetAta, IOCTL_ATA_PASS_THROUGH, Drive::Foreign, true, kAbort},
+    {"ResetAfterDownloadScsi taken", S, 44, resetScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"ResetAfterDownloadScsi fault", S, 44, resetScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Fault, true, 0},
+    {"DownloadMerinMicrocode taken", S, 44 + 2000, merin, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"DownloadMerinMicrocode foreign", S, 44 + 2000, merin, IOCTL_SCSI_PASS_THROUGH, Drive::Foreign, true, 0},
+    {"DownloadMerinMicrocode fault", S, 44 + 2000, merin, IOCTL_SCSI_PASS_THROUGH, Drive::Fault, true, 0},
+    {"DownloadBiosToDrive taken", S, 44 + 94208, bios, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"DownloadBiosToDrive foreign", S, 44 + 94208, bios, IOCTL_SCSI_PASS_THROUGH, Drive::Foreign, true, 0},
+    {"DownloadBiosToDrive fault", S, 44 + 94208, bios, IOCTL_SCSI_PASS_THROUGH, Drive::Fault, true, 0},
+    {"DownloadZentriaMicrocode SCSI taken", S, 44 + 512, zentriaScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
+    {"DownloadZentriaMicrocode SCSI foreign", S, 44 + 512, zentriaScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Foreign, true, 0},
+};
+// clang-format on
+
+class ReturnedStatusTest : public CommandTest, public ::testing::WithParamInterface<StatusCase> {
+protected:
+    void prepareDrive(DriveTransport transport, Drive kind, DWORD code) {
+        setTransport(description, transport);
+        if (kind != Drive::Foreign) {
+            description.extra["platform"] = "hx"; // takes firmware without an unlock
+            description.extra["bios_version"] = "1.0.3";
+            description.extra["bios_id"] = "1021";
+        }
+        openDrive();
+        if (kind == Drive::Fault) {
+            FaultMatch match;
+            match.ioctl = code;
+            Fault fault;
+            fault.kind = Fault::ErrorRegister;
+            fault.errorRegister = kAbort;
+            drive->addFault(match, fault);
+        }
+    }
+};
+
+TEST_P(ReturnedStatusTest, CallerSeesWhetherTheDriveTookTheCommand) {
+    const StatusCase& c = GetParam();
+    prepareDrive(c.transport, c.drive, c.code);
+    Bytes frame(c.frameBytes, 0);
+    // The request goes through whatever the drive answers.
+    ASSERT_TRUE(c.call(commands, handle, frame.data(), c.frameBytes));
+    EXPECT_EQ(DriveRefused(frame.data(), c.transport), c.refused);
+    if (c.transport == TransportAta) {
+        EXPECT_EQ(ReturnedAtaError(frame.data()), c.error);
+        EXPECT_EQ(ReturnedAtaStatus(frame.data()) & 0x01, c.refused ? 1 : 0) << "ERR";
+    } else {
+        EXPECT_EQ(ReturnedScsiStatus(frame.data()),
+                  c.refused ? SCSISTAT_CHECK_CONDITION : SCSISTAT_GOOD);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangingCommands, ReturnedStatusTest, ::testing::ValuesIn(kCases));
+
+// The ATA form of the Zentria download uses a structure of its own: the
+// returned Error register comes back through the optional argument.
+struct ZentriaErrorCase {
+    const char* label;
+    Drive drive;
+    uint8_t error;
+};
+
+void PrintTo(const ZentriaErrorCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const ZentriaErrorCase kZentriaCases[] = {
+    {"taken", Drive::Takes, 0x00},
+    {"foreign", Drive::Foreign, kAbort},
+    {"fault", Drive::Fault, kAbort},
+};
+
+class ZentriaErrorTest : public CommandTest,
+                         public ::testing::WithParamInterface<ZentriaErrorCase> {};
+
+TEST_P(ZentriaErrorTest, ReturnedErrorRegister) {
+    const ZentriaErrorCase& c = GetParam();
+    setTransport(description, TransportAta);
+    if (c.drive != Drive::Foreign)
+        description.extra["platform"] = "hx";
+    openDrive();
+    if (c.drive == Drive::Fault) {
+        FaultMatch match;
+        match.ioctl = IOCTL_ATA_PASS_THROUGH_DIRECT;
+        Fault fault;
+        fault.kind = Fault::ErrorRegister;
+        fault.errorRegister = kAbort;
+        drive->addFault(match, fault);
+    }
+    Bytes segment(512, 0x11);
+    uint8_t returnedError = 0x99;
+    ASSERT_TRUE(commands.DownloadZentriaMicrocode(handle, segment.data(), 512, 1, 0, 0, 1, false,
+                                                  &returnedError));
+    EXPECT_EQ(returnedError, c.error);
+    // Without the argument the command behaves the same.
+    EXPECT_TRUE(commands.DownloadZentriaMicrocode(handle, segment.data(), 512, 1, 0, 0, 1, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtaForm, ZentriaErrorTest, ::testing::ValuesIn(kZentriaCases));
+
+TEST(DriveRefused, NothingSentCountsAsRefused) {
+    uint8_t frame[44] = {};
+    EXPECT_TRUE(DriveRefused(nullptr, TransportAta));
+    EXPECT_TRUE(DriveRefused(frame, TransportUnknown));
+    EXPECT_FALSE(DriveRefused(frame, TransportAta));
+    EXPECT_FALSE(DriveRefused(frame, TransportScsi));
+}
+
+TEST(DriveRefused, AtaStatusErrWithoutErrorBitsIsARefusal) {
+    uint8_t frame[40] = {};
+    frame[38] = 0x51; // Status DRDY | DSC | ERR
+    EXPECT_EQ(ReturnedAtaError(frame), 0);
+    EXPECT_TRUE(DriveRefused(frame, TransportAta));
+    frame[38] = 0x50;
+    EXPECT_FALSE(DriveRefused(frame, TransportAta));
+    frame[32] = 0x10; // IDNF in Error
+    EXPECT_TRUE(DriveRefused(frame, TransportAta));
+}
+
+} // namespace
