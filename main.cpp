@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     windowsfonts::Install();
 
+    // A choice that cannot be served leaves no drives; the reason is told.
     std::string message;
-    if (!platform::selectBackendFromEnvironment(message))
+    platform::selectBackendFromEnvironment(message);
+    if (!message.empty())
         std::fprintf(stderr, "ruvadur: %s\n", message.c_str());
 
     QCToolboxDlg dialog(nullptr);

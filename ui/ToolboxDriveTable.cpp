@@ -1,6 +1,7 @@
 // The dialog's copy of the engine's drive table, the selection and the
 // questions about the selected drive.
 #include "engine/QCDevice.h"
+#include "ui/DriveTableCopy.h"
 #include "ui/QCDrives.h"
 #include "ui/QCToolboxDlg.h"
 #include "ui/ToolboxState.h"
@@ -34,30 +35,15 @@ bool IsZentriaLetter(char c) {
 } // namespace
 
 void QCToolboxDlg::RefreshDriveList() {
-    std::vector<DriveRecord> table;
-    int count = 0;
-    for (;;) {
-        count = 0;
-        theDevice->GetDrives(nullptr, &count);
-        if (count > 0)
-            ClearStatusText();
-        else
-            SetStatusText(QStringLiteral("No KYT Technology drive found!"));
-        table.assign(static_cast<size_t>(count), DriveRecord());
-        int copied = count;
-        const int answer = theDevice->GetDrives(table.data(), &copied);
-        if (answer == 1)
-            continue; // the engine holds more records by now: start again
-        if (answer == -1) {
-            count = 0; // none by now
-        } else {
-            count = copied; // fewer by now: keep only what was copied
-        }
-        table.resize(static_cast<size_t>(count));
-        break;
-    }
-    uiDriveTable = std::move(table);
-    driveCount = count;
+    uiDriveTable = drivetablecopy::Copy(
+        [](DriveRecord* out, int* count) { return theDevice->GetDrives(out, count); },
+        [this](int count) {
+            if (count > 0)
+                ClearStatusText();
+            else
+                SetStatusText(QStringLiteral("No KYT Technology drive found!"));
+        });
+    driveCount = static_cast<int>(uiDriveTable.size());
     // The selection stays valid: a drive that is no longer listed is not selected.
     if (selectedDrive >= driveCount) {
         selectedDrive = -1;

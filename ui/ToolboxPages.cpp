@@ -9,6 +9,7 @@
 #include "ui_QCToolboxDlg.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -35,6 +36,34 @@ constexpr TabPictures kTabPictures[] = {
 
 const QSize kTabIconSize(56, 68);
 
+// How much of a picture shows on a disabled tab: the picture fades into the
+// ground its corner carries, so that the tile stays dark and quiet (the
+// style's own grey would turn it into a light plate).
+constexpr int kDisabledPercent = 35;
+
+QPixmap Faded(const QPixmap& picture) {
+    QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return picture;
+    const QRgb ground = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            auto fade = [](int from, int to) { return to + (from - to) * kDisabledPercent / 100; };
+            line[x] = qRgb(fade(qRed(line[x]), qRed(ground)), fade(qGreen(line[x]), qGreen(ground)),
+                           fade(qBlue(line[x]), qBlue(ground)));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QIcon TabIcon(const char* resource) {
+    const QPixmap picture(QString::fromLatin1(resource));
+    QIcon icon(picture);
+    icon.addPixmap(Faded(picture), QIcon::Disabled);
+    return icon;
+}
+
 // The page becomes a child widget of the dialog: its window type goes, its
 // other window flags stay.
 void AdoptPage(QDialog* page, QWidget* dialog) {
@@ -55,7 +84,7 @@ void QCToolboxDlg::SetTabIcons(int activeTab) {
         QPushButton* button = ui->*pictures.button;
         button->setIconSize(kTabIconSize);
         const char* picture = tab == activeTab ? pictures.active : pictures.inactive;
-        button->setIcon(QIcon(QPixmap(QString::fromLatin1(picture))));
+        button->setIcon(TabIcon(picture));
     }
 }
 

@@ -120,6 +120,22 @@ TEST_F(MainWindowTest, WindowIsFixedWithoutMaximizeOrHelpButton) {
     EXPECT_TRUE(dialog->isWindow());
 }
 
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheEventLoop) {
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    // As in the program: the loop ends with the last window (the engine and
+    // the pages are no windows of their own).
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, dialog.get(), [this] { dialog->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(kGuardMs);
+    EXPECT_EQ(QApplication::exec(), 0);
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(MainWindowTest, StartUpScansThenReportsNoDriveWithTheDrivesPageShown) {
     OpenDialog(false);
     ASSERT_TRUE(WaitForStatusText("No KYT Technology drive found!"));
