@@ -269,6 +269,14 @@ TEST_F(MainWindowTest, ToolsTabLeavesTheStatusLineEmptyWhenOnline) {
     simulated::SimulatedBackend online;
     online.setInternetConnected(true);
     platform::installBackend(&online);
+    // The engine stops and the empty back end returns however the test ends.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[this] {
+        CloseDialog();
+        platform::installBackend(nullptr);
+    }};
     OpenDialog();
     ASSERT_FALSE(HasFatalFailure());
     ListDrives({MakeDrive(0, "KYT S100", "S1000100")});
@@ -277,8 +285,6 @@ TEST_F(MainWindowTest, ToolsTabLeavesTheStatusLineEmptyWhenOnline) {
     QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
     EXPECT_EQ(StatusText(), "");
     EXPECT_TRUE(engine->internetAvailable);
-    CloseDialog();
-    platform::installBackend(nullptr);
 }
 
 TEST_F(MainWindowTest, EscapeLeavesTheWindowAndItsPageOpen) {
