@@ -35,14 +35,15 @@ void PrintTo(const StatusCase& c, std::ostream* os) {
     *os << c.label;
 }
 
+// The erase in the program's order: PREPARE, then UNIT in the same frame.
 bool unitAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
-    return c.SecureEraseUnitAta(h, f, n);
+    return c.SecureErasePrepareAta(h, f, n) && c.SecureEraseUnitAta(h, f, n);
 }
 bool prepareAta(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
     return c.SecureErasePrepareAta(h, f, n);
 }
 bool unitScsi(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
-    return c.SecureEraseUnitScsi(h, f, n);
+    return c.SecureErasePrepareScsi(h, f, n) && c.SecureEraseUnitScsi(h, f, n);
 }
 bool writeFormat(DriveCommands& c, HANDLE h, uint8_t* f, uint32_t n) {
     const uint8_t sector[512] = {};
@@ -106,6 +107,14 @@ class ReturnedStatusTest : public CommandTest, public ::testing::WithParamInterf
 protected:
     void prepareDrive(DriveTransport transport, Drive kind, DWORD code) {
         setTransport(description, transport);
+        // Security supported, not enabled, not frozen: a drive that can be erased.
+        description.identify = simulated::IdentifyBuilder()
+                                   .model("TEST MODEL 256GB")
+                                   .serial("SIM0000001")
+                                   .firmware("T1.0")
+                                   .sectors(500118192)
+                                   .word(128, 0x0001)
+                                   .build();
         if (kind != Drive::Foreign) {
             description.extra["platform"] = "hx"; // takes firmware without an unlock
             description.extra["bios_version"] = "1.0.3";

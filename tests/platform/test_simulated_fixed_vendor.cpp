@@ -267,7 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Fixed, InquiryAllocationTest, ::testing::ValuesIn(kInqu
 // SECURITY ERASE PREPARE and UNIT, in the program's forms: answered.
 
 TEST_F(SimulatedTest, SecurityEraseCommandsAreAnsweredOnBothTransports) {
-    backend.addDrive(sampleDrive(0));
+    simulated::DriveDescription d = sampleDrive(0);
+    // Security supported, not enabled, not frozen: a drive that can be erased.
+    d.identify = simulated::IdentifyBuilder()
+                     .model("SIM TEST DRIVE 0")
+                     .serial("SN0000")
+                     .firmware("T1.00")
+                     .sectors(234441648)
+                     .word(128, 0x0001)
+                     .build();
+    backend.addDrive(d);
     HANDLE h = openDrive(0);
     Bytes sector(512, 0);
     sector[0] = 0x01; // master password, normal erase
