@@ -1,5 +1,6 @@
 // Chooses the process's back end from RUVADUR_DRIVES.
 #include "platform/DriveBackend.h"
+#include "platform/linux/LinuxBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <cstdlib>
@@ -14,11 +15,11 @@ bool selectBackendFromEnvironment(std::string& message) {
     message.clear();
     const char* value = std::getenv(kVariable);
     if (!value || !*value) {
-        // The machine's own drives: no back end reaches them on Linux yet.
-        installBackend(nullptr);
-        message = "RUVADUR_DRIVES is not set and this build has no back end for the machine's "
-                  "own drives yet: no drives are available. Set RUVADUR_DRIVES=simulated for "
-                  "the demo drives, or to a folder of drive descriptions.";
+        // The machine's own drives. Without the rights raw access needs the
+        // program still runs: it lists no drive, and says why.
+        auto machine = std::make_unique<linuxdrives::LinuxBackend>();
+        message = machine->accessMessage();
+        installOwnedBackend(std::move(machine));
         return true;
     }
     std::string choice = value;

@@ -1,6 +1,7 @@
 // The choice of back end from RUVADUR_DRIVES. Each test sets the variable
 // itself; CTest runs every test in a process of its own.
 #include "platform/DriveBackend.h"
+#include "platform/linux/LinuxBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "platform/win32.h"
 
@@ -54,17 +55,15 @@ protected:
     simulated::SimulatedBackend previous;
 };
 
-TEST_F(PlatformBackendSelection, UnsetGivesNoDrivesAndSaysSo) {
+TEST_F(PlatformBackendSelection, UnsetGivesTheMachinesOwnDrives) {
     unsetenv("RUVADUR_DRIVES");
     platform::installBackend(&previous);
-    std::string message;
+    std::string message = "stale";
     EXPECT_TRUE(platform::selectBackendFromEnvironment(message));
-    EXPECT_NE(message.find("RUVADUR_DRIVES"), std::string::npos) << message;
-    EXPECT_NE(message.find("no drives"), std::string::npos) << message;
-    EXPECT_NE(dynamic_cast<platform::EmptyBackend*>(&platform::backend()), nullptr);
-    SetLastError(0);
-    EXPECT_FALSE(opens("\\\\.\\PHYSICALDRIVE0"));
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    auto* machine = dynamic_cast<linuxdrives::LinuxBackend*>(&platform::backend());
+    ASSERT_NE(machine, nullptr);
+    // Empty, or why the drives cannot be opened. No drive is opened here.
+    EXPECT_EQ(message, machine->accessMessage());
 }
 
 TEST_F(PlatformBackendSelection, SimulatedGivesTheDemoSet) {

@@ -1,0 +1,622 @@
+// The ATA frames of the machine's-own-drives back end, both ways on the
+// wire: every task file the program sends becomes the SAT ATA
+// PASS-THROUGH(16) block the kernel receives through SG_IO, and the
+// registers the translator returns in sense data come back in the frame.
+#include "test_linux_fixture.h"
+
+#include <climits>
+
+using namespace linuxtest;
+
+namespace {
+
+constexpr DWORD kExHeader = sizeof(ATA_PASS_THROUGH_EX);
+constexpr DWORD kDirectHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
+
+// A data pattern that shows a shifted or foreign sector.
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(seed + i * 7);
+    return b;
+}
+
+class LinuxAta : public LinuxTest {
+protected:
+    void SetUp() override {
+        addSataDisk("sda", 1);
+        drive = openDrive(0);
+    }
+
+    // An ATA_PASS_THROUGH_EX frame with its data inline from byte 40.
+    Bytes exFrame(const Bytes& taskFile, USHORT flags, ULONG dataBytes, ULONG timeout) {
+        Bytes f(kExHeader + dataBytes, 0);
+        ATA_PASS_THROUGH_EX h{};
+        h.Length = kExHeader;
+        h.AtaFlags = flags;
+        h.DataTransferLength = dataBytes;
+        h.TimeOutValue = timeout;
+        h.DataBufferOffset = dataBytes ? kExHeader : 0;
+        std::memcpy(h.CurrentTaskFile, taskFile.data(), 8);
+        std::memcpy(f.data(), &h, kExHeader);
+        return f;
+    }
+
+    Answer sendEx(Bytes& frame, DWORD inBytes, DWORD outBytes) {
+        return control(drive, IOCTL_ATA_PASS_THROUGH, frame.data(), inBytes, frame.data(),
+                       outBytes);
+    }
+
+    static ATA_PASS_THROUGH_EX headerOf(const Bytes& frame) {
+        ATA_PASS_THROUGH_EX h;
+        std::memcpy(&h, frame.data(), kExHeader);
+        return h;
+    }
+
+    static Bytes taskFileOf(const Bytes& frame) {
+        const ATA_PASS_THROUGH_EX h = headerOf(frame);
+        return Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8);
+    }
+
+    // A one-sector IDENTIFY read in an EX frame.
+    Answer identify(Bytes& frame) {
+        frame =
+            exFrame({0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00}, ATA_FLAGS_DATA_IN, 512, 10);
+        return sendEx(frame, kExHeader, kExHeader + 512);
+    }
+
+    HANDLE drive = INVALID_HANDLE_VALUE;
+};
+
+// ---------------------------------------------------------------------------
+// Every task file the program sends, and the block it becomes.
+
+struct TaskFileCase {
+    const char* name;
+    DWORD ioctl;
+    Bytes taskFile;
+    USHORT flags;
+    ULONG dataBytes;
+    ULONG timeoutSeconds;
+    Bytes cdb;
+    int direction;
+};
+
+// Data-in blocks are 85 08 2E (PIO data-in, CK_COND, T_DIR from the device,
+// length in count blocks), data-out 85 0A 26, no data 85 06 20.
+const TaskFileCase kTaskFiles[] = {
+    {"IdentifyDevice",
+     IOCTL_ATA_PASS_THROUGH,
+     {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00},
+     ATA_FLAGS_DATA_IN,
+     512,
+     10,
+     {0x85, 0x08, 0x2E, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xEC, 0},
+     SG_DXFER_FROM_DEV},
+    // Count 0 with a one-sector transfer: the frame's length decides.
+    {"SmartReadData",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD0, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     ATA_FLAGS_DATA_IN,
+     512,
+     10,
+     {0x85, 0x08, 0x2E, 0, 0xD0, 0, 0x00, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_FROM_DEV},
+    {"SctStatusRead",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD5, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     ATA_FLAGS_DATA_IN,
+     512,
+     10,
+     {0x85, 0x08, 0x2E, 0, 0xD5, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_FROM_DEV},
+    {"SctAnswerRead",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD5, 0x01, 0xE1, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     ATA_FLAGS_DATA_IN,
+     512,
+     10,
+     {0x85, 0x08, 0x2E, 0, 0xD5, 0, 0x01, 0, 0xE1, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_FROM_DEV},
+    {"SctKeyWrite",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     ATA_FLAGS_DATA_OUT,
+     512,
+     10,
+     {0x85, 0x0A, 0x26, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_TO_DEV},
+    {"DiagUnlockSendAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     ATA_FLAGS_DATA_OUT,
+     512,
+     50,
+     {0x85, 0x0A, 0x26, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_TO_DEV},
+    {"SecureErasePrepareAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF3, 0x00},
+     0,
+     0,
+     10,
+     {0x85, 0x06, 0x20, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xF3, 0},
+     SG_DXFER_NONE},
+    // Count 0 with the erase sector behind it.
+    {"SecureEraseUnitAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF4, 0x00},
+     ATA_FLAGS_DATA_OUT,
+     512,
+     10,
+     {0x85, 0x0A, 0x26, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xF4, 0},
+     SG_DXFER_TO_DEV},
+    // 64 blocks at block offset 16.
+    {"DownloadMicrocodeAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0x03, 0x40, 0x00, 0x10, 0x00, 0x00, 0x92, 0x00},
+     ATA_FLAGS_DATA_OUT,
+     64 * 512,
+     60,
+     {0x85, 0x0A, 0x26, 0, 0x03, 0, 0x40, 0, 0x00, 0, 0x10, 0, 0x00, 0x00, 0x92, 0},
+     SG_DXFER_TO_DEV},
+    {"ResetAfterDownloadAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00},
+     0,
+     0,
+     60,
+     {0x85, 0x06, 0x20, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0x08, 0},
+     SG_DXFER_NONE},
+    {"SmartEnableAta",
+     IOCTL_ATA_PASS_THROUGH,
+     {0xD8, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0xB0, 0x00},
+     0,
+     0,
+     10,
+     {0x85, 0x06, 0x20, 0, 0xD8, 0, 0x00, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     SG_DXFER_NONE},
+    // A 256-block segment (count 00h, LBA low 01h), segment index 2, device 40h.
+    {"DownloadZentriaMicrocodeAta",
+     IOCTL_ATA_PASS_THROUGH_DIRECT,
+     {0xF1, 0x00, 0x01, 0x00, 0x02, 0x40, 0x92, 0x00},
+     ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT,
+     256 * 512,
+     20,
+     {0x85, 0x0A, 0x26, 0, 0xF1, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x02, 0x40, 0x92, 0},
+     SG_DXFER_TO_DEV},
+    {"GetZentriaRevisionAta",
+     IOCTL_ATA_PASS_THROUGH_DIRECT,
+     {0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x00},
+     ATA_FLAGS_DATA_IN,
+     512,
+     50,
+     {0x85, 0x08, 0x2E, 0, 0x04, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xFE, 0},
+     SG_DXFER_FROM_DEV},
+};
+
+class LinuxAtaTaskFiles : public LinuxAta, public ::testing::WithParamInterface<TaskFileCase> {};
+
+TEST_P(LinuxAtaTaskFiles, BecomeTheSatBlockAndCarryTheData) {
+    const TaskFileCase& c = GetParam();
+    const Bytes data = pattern(c.dataBytes, 0x21);
+    const Bytes fromDrive = pattern(c.dataBytes, 0x90);
+    SgAnswer answer = FakeSystem::completed(Registers{});
+    answer.dataIn = fromDrive;
+    fake.answers.push_back(answer);
+
+    const bool in = c.flags & ATA_FLAGS_DATA_IN;
+    Bytes received;
+    Answer a;
+    if (c.ioctl == IOCTL_ATA_PASS_THROUGH) {
+        Bytes frame = exFrame(c.taskFile, c.flags, c.dataBytes, c.timeoutSeconds);
+        if (!in)
+            std::copy(data.begin(), data.end(), frame.begin() + kExHeader);
+        a = sendEx(frame, in ? kExHeader : DWORD(frame.size()),
+                   in ? DWORD(frame.size()) : kExHeader);
+        received.assign(frame.begin() + kExHeader, frame.end());
+        if (in)
+            EXPECT_EQ(a.returned, kExHeader + c.dataBytes);
+        else
+            EXPECT_EQ(a.returned, kExHeader);
+    } else {
+        Bytes buffer = in ? Bytes(c.dataBytes, 0) : data;
+        ATA_PASS_THROUGH_DIRECT h{};
+        h.Length = kDirectHeader;
+        h.AtaFlags = c.flags;
+        h.DataTransferLength = c.dataBytes;
+        h.TimeOutValue = c.timeoutSeconds;
+        h.DataBuffer = buffer.data();
+        std::memcpy(h.CurrentTaskFile, c.taskFile.data(), 8);
+        a = control(drive, c.ioctl, &h, kDirectHeader, &h, kDirectHeader);
+        received = buffer;
+        EXPECT_EQ(a.returned, kDirectHeader);
+    }
+    ASSERT_TRUE(a.ok) << c.name << " error " << a.error;
+
+    ASSERT_EQ(fake.sgCalls.size(), 1u);
+    const SgCall& call = fake.sgCalls[0];
+    EXPECT_EQ(call.interfaceId, 'S');
+    EXPECT_EQ(call.cdb, c.cdb) << c.name;
+    EXPECT_EQ(call.direction, c.direction);
+    EXPECT_EQ(call.dataBytes, c.dataBytes);
+    EXPECT_EQ(call.timeoutMs, c.timeoutSeconds * 1000u);
+    EXPECT_GE(call.senseRoom, 32u);
+    if (in)
+        EXPECT_EQ(received, fromDrive);
+    else
+        EXPECT_EQ(call.dataOut, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineCommands, LinuxAtaTaskFiles, ::testing::ValuesIn(kTaskFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxAta, Lba48FramesSetExtendAndSendTheHighOrderBytes) {
+    Bytes frame = exFrame({0x11, 0x22, 0x33, 0x44, 0x55, 0x40, 0x25, 0x00},
+                          ATA_FLAGS_DATA_IN | ATA_FLAGS_48BIT_COMMAND, 512, 10);
+    ATA_PASS_THROUGH_EX h = headerOf(frame);
+    const uint8_t previous[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0, 0, 0};
+    std::memcpy(h.PreviousTaskFile, previous, 8);
+    std::memcpy(frame.data(), &h, kExHeader);
+    Registers r;
+    r.extend = true;
+    r.count = 0x01;
+    r.countHigh = 0xB2;
+    r.lbaLowHigh = 0xB3;
+    r.lbaMidHigh = 0xB4;
+    r.lbaHighHigh = 0xB5;
+    fake.answers.push_back(FakeSystem::completed(r));
+    ASSERT_TRUE(sendEx(frame, kExHeader, kExHeader + 512).ok);
+    const Bytes expected = {0x85, 0x09, 0x2E, 0xA1, 0x11, 0xA2, 0x22, 0xA3,
+                            0x33, 0xA4, 0x44, 0xA5, 0x55, 0x40, 0x25, 0x00};
+    EXPECT_EQ(fake.sgCalls.at(0).cdb, expected);
+    const ATA_PASS_THROUGH_EX back = headerOf(frame);
+    EXPECT_EQ(back.PreviousTaskFile[TaskCount], 0xB2);
+    EXPECT_EQ(back.PreviousTaskFile[TaskLbaLow], 0xB3);
+    EXPECT_EQ(back.PreviousTaskFile[TaskLbaMid], 0xB4);
+    EXPECT_EQ(back.PreviousTaskFile[TaskLbaHigh], 0xB5);
+}
+
+TEST_F(LinuxAta, DmaFlagChoosesTheDmaProtocol) {
+    Bytes frame = exFrame({0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0xC8, 0x00},
+                          ATA_FLAGS_DATA_IN | ATA_FLAGS_USE_DMA, 512, 10);
+    ASSERT_TRUE(sendEx(frame, kExHeader, kExHeader + 512).ok);
+    EXPECT_EQ(fake.sgCalls.at(0).cdb[1], 0x0C); // protocol 6
+    EXPECT_EQ(fake.sgCalls.at(0).cdb[2], 0x2E);
+}
+
+// ---------------------------------------------------------------------------
+// The registers that come back.
+
+struct SenseCase {
+    const char* name;
+    SgAnswer answer;
+    Bytes taskFile; // the frame's returned task file (reserved byte as sent: 00)
+};
+
+SgAnswer checkCondition(Bytes sense) {
+    SgAnswer a;
+    a.status = kCheckCondition;
+    a.driver = kDriverSense;
+    a.sense = std::move(sense);
+    return a;
+}
+
+Registers regs(uint8_t error, uint8_t count, uint8_t low, uint8_t mid, uint8_t high, uint8_t device,
+               uint8_t status) {
+    Registers r;
+    r.error = error;
+    r.count = count;
+    r.lbaLow = low;
+    r.lbaMid = mid;
+    r.lbaHigh = high;
+    r.device = device;
+    r.status = status;
+    return r;
+}
+
+const SenseCase kReturnedRegisters[] = {
+    // CK_COND's normal answer: RECOVERED ERROR, ATA PASS-THROUGH INFORMATION AVAILABLE.
+    {"DescriptorCompleted",
+     checkCondition(ataReturnSense(kRecoveredError, 0x00, kAtaInfoAvailable,
+                                   regs(0x00, 0x01, 0x02, 0x03, 0x04, 0xA0, 0x50))),
+     {0x00, 0x01, 0x02, 0x03, 0x04, 0xA0, 0x50, 0x00}},
+    // The descriptor need not be the first one.
+    {"DescriptorAfterAnother",
+     checkCondition(ataReturnSense(kRecoveredError, 0x00, kAtaInfoAvailable,
+                                   regs(0x00, 0x09, 0x08, 0x07, 0x06, 0x40, 0x50), true)),
+     {0x00, 0x09, 0x08, 0x07, 0x06, 0x40, 0x50, 0x00}},
+    // A command the drive aborted: the request goes through, the registers tell.
+    {"DescriptorAborted",
+     checkCondition(ataReturnSense(kAbortedCommand, 0x00, 0x00,
+                                   regs(0x04, 0x01, 0x00, 0x4F, 0xC2, 0x00, 0x51))),
+     {0x04, 0x01, 0x00, 0x4F, 0xC2, 0x00, 0x51, 0x00}},
+    // Older bridges and kernels answer in fixed format.
+    {"FixedCompleted",
+     checkCondition(fixedSense(kRecoveredError, 0x00, kAtaInfoAvailable,
+                               regs(0x00, 0x01, 0x11, 0x22, 0x33, 0xE0, 0x50))),
+     {0x00, 0x01, 0x11, 0x22, 0x33, 0xE0, 0x50, 0x00}},
+    // libata with fixed format reports a failed command under its own sense key.
+    {"FixedAborted",
+     checkCondition(
+         fixedSense(kAbortedCommand, 0x00, 0x00, regs(0x04, 0x00, 0x00, 0x4F, 0xC2, 0x40, 0x51))),
+     {0x04, 0x00, 0x00, 0x4F, 0xC2, 0x40, 0x51, 0x00}},
+};
+
+class LinuxAtaReturnedRegisters : public LinuxAta,
+                                  public ::testing::WithParamInterface<SenseCase> {};
+
+TEST_P(LinuxAtaReturnedRegisters, LandInTheFramesTaskFile) {
+    fake.answers.push_back(GetParam().answer);
+    Bytes frame;
+    Answer a = identify(frame);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(taskFileOf(frame), GetParam().taskFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sense, LinuxAtaReturnedRegisters, ::testing::ValuesIn(kReturnedRegisters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxAta, DirectFrameGetsTheRegistersToo) {
+    fake.answers.push_back(checkCondition(ataReturnSense(
+        kAbortedCommand, 0x00, 0x00, regs(0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51))));
+    Bytes buffer(512, 0);
+    ATA_PASS_THROUGH_DIRECT h{};
+    h.Length = kDirectHeader;
+    h.AtaFlags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT;
+    h.DataTransferLength = 512;
+    h.TimeOutValue = 20;
+    h.DataBuffer = buffer.data();
+    h.CurrentTaskFile[TaskCommand] = 0x92;
+    ASSERT_TRUE(
+        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).ok);
+    const Bytes expected = {0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51, 0x00};
+    EXPECT_EQ(Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8), expected);
+}
+
+TEST_F(LinuxAta, GoodStatusWithoutRegistersReadsAsCompleted) {
+    // A translator that ignores CK_COND returns no sense at all.
+    SgAnswer a;
+    a.status = kGood;
+    a.dataIn = pattern(512, 3);
+    fake.answers.push_back(a);
+    Bytes frame;
+    ASSERT_TRUE(identify(frame).ok);
+    const Bytes expected = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00};
+    EXPECT_EQ(taskFileOf(frame), expected);
+    EXPECT_EQ(Bytes(frame.begin() + kExHeader, frame.end()), pattern(512, 3));
+}
+
+struct FailingSenseCase {
+    const char* name;
+    SgAnswer answer;
+};
+
+Bytes truncatedAtaReturn() {
+    Bytes s = ataReturnSense(kRecoveredError, 0x00, kAtaInfoAvailable, Registers{});
+    s.resize(s.size() - 4);
+    return s;
+}
+
+const FailingSenseCase kFailingSense[] = {
+    // The translator refused the block: no ATA registers.
+    {"IllegalRequestDescriptor", checkCondition(descriptorSense(kIllegalRequest, 0x24, 0x00))},
+    {"IllegalRequestFixed",
+     checkCondition(fixedSense(kIllegalRequest, 0x20, 0x00, regs(0, 0, 0, 0, 0, 0, 0)))},
+    {"UnitAttention", checkCondition(descriptorSense(kUnitAttention, 0x29, 0x00))},
+    {"NoSenseAtAll", checkCondition({})},
+    {"TruncatedDescriptor", checkCondition(truncatedAtaReturn())},
+    {"UnknownResponseCode", checkCondition(Bytes{0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+    {"BusyStatus",
+     [] {
+         SgAnswer a;
+         a.status = kBusy;
+         return a;
+     }()},
+};
+
+class LinuxAtaFailingSense : public LinuxAta,
+                             public ::testing::WithParamInterface<FailingSenseCase> {};
+
+TEST_P(LinuxAtaFailingSense, FailsTheRequestAndLeavesTheDataAlone) {
+    fake.answers.push_back(GetParam().answer);
+    Bytes frame;
+    const Answer a = identify(frame);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_IO_DEVICE));
+    EXPECT_EQ(fake.sgCalls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sense, LinuxAtaFailingSense, ::testing::ValuesIn(kFailingSense),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Failed requests, as the Windows codes the engine logs.
+
+struct FailureCase {
+    const char* name;
+    int errnoValue;
+    unsigned short host;
+    unsigned short driver;
+    DWORD windowsError;
+};
+
+const FailureCase kFailures[] = {
+    {"ErrnoPermission", EPERM, 0, 0, ERROR_ACCESS_DENIED},
+    {"ErrnoAccess", EACCES, 0, 0, ERROR_ACCESS_DENIED},
+    {"ErrnoNotTty", ENOTTY, 0, 0, ERROR_INVALID_FUNCTION},
+    {"ErrnoNotSupported", EOPNOTSUPP, 0, 0, ERROR_INVALID_FUNCTION},
+    {"ErrnoInvalid", EINVAL, 0, 0, ERROR_INVALID_PARAMETER},
+    {"ErrnoNoMemory", ENOMEM, 0, 0, ERROR_NOT_ENOUGH_MEMORY},
+    {"ErrnoNoDevice", ENODEV, 0, 0, ERROR_DEVICE_NOT_CONNECTED},
+    {"ErrnoNoSuchAddress", ENXIO, 0, 0, ERROR_DEVICE_NOT_CONNECTED},
+    {"ErrnoTimedOut", ETIMEDOUT, 0, 0, ERROR_SEM_TIMEOUT},
+    {"ErrnoIo", EIO, 0, 0, ERROR_IO_DEVICE},
+    {"ErrnoOther", EBUSY, 0, 0, ERROR_IO_DEVICE},
+    {"HostTimeOut", 0, 0x03, 0, ERROR_SEM_TIMEOUT},
+    {"DriverTimeout", 0, 0, 0x06, ERROR_SEM_TIMEOUT},
+    {"HostNoConnect", 0, 0x01, 0, ERROR_DEVICE_NOT_CONNECTED},
+    {"HostBadTarget", 0, 0x04, 0, ERROR_DEVICE_NOT_CONNECTED},
+    {"HostTransportDisrupted", 0, 0x0E, 0, ERROR_DEVICE_NOT_CONNECTED},
+    {"HostError", 0, 0x07, 0, ERROR_IO_DEVICE},
+    {"HostReset", 0, 0x08, 0, ERROR_IO_DEVICE},
+    {"DriverHard", 0, 0, 0x07, ERROR_IO_DEVICE},
+};
+
+class LinuxAtaFailures : public LinuxAta, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LinuxAtaFailures, MapToTheWindowsCode) {
+    SgAnswer a = FakeSystem::completed(Registers{});
+    a.errnoValue = GetParam().errnoValue;
+    a.host = GetParam().host;
+    a.driver = GetParam().driver;
+    fake.answers.push_back(a);
+    Bytes frame;
+    const Answer answer = identify(frame);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, GetParam().windowsError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LinuxAtaFailures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxAta, DriverSenseWithCheckConditionIsNoFailure) {
+    SgAnswer a = FakeSystem::completed(regs(0, 1, 0, 0, 0, 0, 0x50));
+    a.driver = kDriverSense;
+    fake.answers.push_back(a);
+    Bytes frame;
+    EXPECT_TRUE(identify(frame).ok);
+}
+
+TEST_F(LinuxAta, FailedReadLeavesTheFrameAsSent) {
+    SgAnswer a;
+    a.errnoValue = EIO;
+    a.dataIn = pattern(512, 9);
+    fake.answers.push_back(a);
+    Bytes frame;
+    ASSERT_FALSE(identify(frame).ok);
+    const Bytes sent =
+        exFrame({0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00}, ATA_FLAGS_DATA_IN, 512, 10);
+    EXPECT_EQ(frame, sent);
+}
+
+// ---------------------------------------------------------------------------
+// Time-outs pass through in seconds.
+
+struct TimeoutCase {
+    ULONG seconds;
+    unsigned milliseconds;
+};
+
+class LinuxAtaTimeouts : public LinuxAta, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(LinuxAtaTimeouts, BecomeMilliseconds) {
+    Bytes frame = exFrame({0, 0, 0, 0, 0, 0, 0xF3, 0}, 0, 0, GetParam().seconds);
+    ASSERT_TRUE(sendEx(frame, kExHeader, kExHeader).ok);
+    EXPECT_EQ(fake.sgCalls.at(0).timeoutMs, GetParam().milliseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, LinuxAtaTimeouts,
+                         ::testing::Values(TimeoutCase{0, 0}, TimeoutCase{1, 1000},
+                                           TimeoutCase{100, 100000},
+                                           TimeoutCase{4294967, 4294967000u},
+                                           TimeoutCase{4294968, UINT_MAX},
+                                           TimeoutCase{0xFFFFFFFFu, UINT_MAX}));
+
+// ---------------------------------------------------------------------------
+// Frames refused before anything is sent, as the port driver refuses them.
+
+struct BadFrameCase {
+    const char* name;
+    void (*spoil)(ATA_PASS_THROUGH_EX& h);
+    DWORD inBytes;
+    DWORD outBytes;
+};
+
+const BadFrameCase kBadFrames[] = {
+    {"WrongLength", [](ATA_PASS_THROUGH_EX& h) { h.Length = 48; }, 40, 552},
+    {"BothDirections", [](ATA_PASS_THROUGH_EX& h) { h.AtaFlags |= ATA_FLAGS_DATA_OUT; }, 40, 552},
+    {"PartialSector", [](ATA_PASS_THROUGH_EX& h) { h.DataTransferLength = 500; }, 40, 552},
+    {"LongerThanTheAdapterTakes",
+     [](ATA_PASS_THROUGH_EX& h) { h.DataTransferLength = 64 * 1024 * 1024; }, 40, 552},
+    {"DataWithoutDirection", [](ATA_PASS_THROUGH_EX& h) { h.AtaFlags = 0; }, 40, 552},
+    {"DataInsideTheHeader", [](ATA_PASS_THROUGH_EX& h) { h.DataBufferOffset = 20; }, 40, 552},
+    {"DataPastTheOutput", [](ATA_PASS_THROUGH_EX& h) {}, 40, 551},
+    {"DataOffsetPastTheOutput", [](ATA_PASS_THROUGH_EX& h) { h.DataBufferOffset = 41; }, 40, 552},
+    {"ShortInput", [](ATA_PASS_THROUGH_EX& h) {}, 39, 552},
+    {"ShortOutput", [](ATA_PASS_THROUGH_EX& h) {}, 40, 39},
+};
+
+class LinuxAtaBadFrames : public LinuxAta, public ::testing::WithParamInterface<BadFrameCase> {};
+
+TEST_P(LinuxAtaBadFrames, AreRefusedWithInvalidParameter) {
+    Bytes frame = exFrame({0, 1, 0, 0, 0, 0, 0xEC, 0}, ATA_FLAGS_DATA_IN, 512, 10);
+    ATA_PASS_THROUGH_EX h = headerOf(frame);
+    GetParam().spoil(h);
+    std::memcpy(frame.data(), &h, kExHeader);
+    const Answer a = sendEx(frame, GetParam().inBytes, GetParam().outBytes);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(fake.sgCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LinuxAtaBadFrames, ::testing::ValuesIn(kBadFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxAta, DataOutMustLieInsideTheInput) {
+    Bytes frame = exFrame({0xD6, 1, 0xE0, 0x4F, 0xC2, 0, 0xB0, 0}, ATA_FLAGS_DATA_OUT, 512, 10);
+    const Answer a = sendEx(frame, 551, kExHeader);
+    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(fake.sgCalls.empty());
+}
+
+TEST_F(LinuxAta, DirectFrameNeedsItsLengthAndBuffer) {
+    ATA_PASS_THROUGH_DIRECT h{};
+    h.Length = kDirectHeader;
+    h.AtaFlags = ATA_FLAGS_DATA_IN;
+    h.DataTransferLength = 512;
+    h.TimeOutValue = 10;
+    h.DataBuffer = nullptr;
+    EXPECT_EQ(
+        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).error,
+        static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    Bytes buffer(512);
+    h.DataBuffer = buffer.data();
+    h.Length = kExHeader; // the inline form's length
+    EXPECT_EQ(
+        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).error,
+        static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(fake.sgCalls.empty());
+}
+
+TEST_F(LinuxAta, TransferLimitComesFromTheQueue) {
+    DiskLayout d;
+    d.name = "sdb";
+    d.hostPath = sataPath(2);
+    d.maxHwSectorsKb = "64";
+    tree.addDisk(d);
+    HANDLE small = openDrive(1);
+    Bytes frame = exFrame({3, 0x81, 0, 0, 0, 0, 0x92, 0}, ATA_FLAGS_DATA_OUT, 129 * 512, 60);
+    EXPECT_EQ(control(small, IOCTL_ATA_PASS_THROUGH, frame.data(), DWORD(frame.size()),
+                      frame.data(), kExHeader)
+                  .error,
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    frame = exFrame({3, 0x80, 0, 0, 0, 0, 0x92, 0}, ATA_FLAGS_DATA_OUT, 64 * 1024, 60);
+    EXPECT_TRUE(control(small, IOCTL_ATA_PASS_THROUGH, frame.data(), DWORD(frame.size()),
+                        frame.data(), kExHeader)
+                    .ok);
+}
+
+TEST_F(LinuxAta, CommandsGoToTheDrivesOwnNode) {
+    addSataDisk("sdb", 2);
+    HANDLE second = openDrive(1);
+    Bytes frame = exFrame({0, 0, 0, 0, 0, 0, 0xF3, 0}, 0, 0, 10);
+    ASSERT_TRUE(
+        control(second, IOCTL_ATA_PASS_THROUGH, frame.data(), kExHeader, frame.data(), kExHeader)
+            .ok);
+    ASSERT_EQ(fake.opens.size(), 2u);
+    EXPECT_EQ(fake.opens[1].path, (tree.root() / "dev" / "sdb").string());
+    EXPECT_EQ(fake.sgCalls.at(0).fd, 102);
+}
+
+} // namespace
