@@ -1,29 +1,162 @@
-// The download requests and the HTTP slots. Downloads are not in this build:
-// a request that passes the engine's checks is refused with its failure
-// status, and the slots have no client to answer.
+// The three requests that start an update from the firmware server, and
+// their request steps: the checks in order, the image's name and folder, and
+// the start of its download (or, in test mode, a local package instead).
 #include "engine/QCDevice.h"
 
-int QCDevice::DownloadFirmware(QString configId, int driveIndex) {
+#include "engine/ImageNames.h"
+#include "engine/ServerPaths.h"
+#include "engine/Settings.h"
+
+using namespace imagenames;
+
+namespace {
+
+constexpr char kFirmwareGateRevision[] = "2.02";
+constexpr char kFirmware206Revision[] = "2.06";
+
+bool StartsWithGeneration2(const QString& configId) {
+    return configId.startsWith('2');
+}
+
+} // namespace
+
+bool QCDevice::RefusesDownloadRequest() {
     if (RefusesDriveRequest())
+        return true;
+    if (!internetAvailable) {
+        emit infoMessage("Network Error", "Internet connection not available!");
+        return true;
+    }
+    return false;
+}
+
+void QCDevice::NoteRequestedDrive(int driveIndex) {
+    // The update step checks that the drive at its index is still this one.
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    requestedDrive_ =
+        IsValidIndex(driveIndex) ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
+}
+
+bool QCDevice::TakeRequestRecord(int driveIndex, const char* stepName, DriveRecord* record) {
+    if (CopyRecord(driveIndex, record))
+        return true;
+    log.Write(QString("%1: no drive listed at index %2\r\n").arg(stepName).arg(driveIndex));
+    return false;
+}
+
+int QCDevice::DownloadFirmware(QString configId, int driveIndex) {
+    if (RefusesDownloadRequest())
         return -1;
-    SendStatus(StatusFirmwareFailed);
-    return 1;
+    requestedFirmwareName = configId;
+    currentDrive = driveIndex;
+    DriveRecord record;
+    CopyRecord(driveIndex, &record); // an unlisted index has no OUI: refused below
+    if (record.oui != QLatin1String(settings::kMakerOui)) {
+        emit infoMessage("OUID Error", "Firmware update is not supported on a non KYT drive!");
+        SendStatus(StatusFirmwareFailed);
+        return 1;
+    }
+    const QString configText = ConfigIdText(record);
+    if (StartsWithGeneration2(configText) &&
+        RevisionOrdersBefore(record.firmware, kFirmwareGateRevision)) {
+        emit infoMessage("Firmware Error",
+                         "Firmware update is not supported on firmware previous to 2.02!");
+        SendStatus(StatusFirmwareFailed);
+        return 1;
+    }
+    NoteRequestedDrive(driveIndex);
+    busy = true;
+    const int r = RequestFirmwareDownload(configText, driveIndex);
+    if (r != 0) {
+        SendStatus(StatusFirmwareFailed);
+        busy = false;
+    }
+    return r;
+}
+
+int QCDevice::RequestFirmwareDownload(QString configId, int driveIndex) {
+    const QString name = requestedFirmwareName;
+    currentDrive = driveIndex;
+    DriveRecord record;
+    if (!TakeRequestRecord(driveIndex, "RequestFirmwareDownload", &record))
+        return 1;
+    QString folder = QLatin1String(kReleaseFolder);
+    if (testMode) {
+        const int chosen = ChooseTestModeFolder(kFirmwareTarget, name, &folder);
+        if (chosen != kGoOnWithServerFolder)
+            return chosen;
+    }
+    QString url = serverpaths::DownloadUrl(ServerBase(), folder, name);
+    if (StartsWithGeneration2(configId) &&
+        RevisionOrdersBefore(record.firmware, kFirmware206Revision)) {
+        emit infoMessage("Update Firmware",
+                         "Current firmware version needs to be updated to 2.06 first.\r\nAfter "
+                         "this update, please update firmware again to get latest version.");
+        log.Write("Current firmware version should be updated to 2.06 first\r\n");
+        // Also in place of a folder typed in test mode.
+        url = serverpaths::DownloadUrl(ServerBase(), QLatin1String(kFirmware206Folder), name);
+    }
+    StartDownload(url, DownloadKind::Firmware);
+    return 0;
 }
 
 int QCDevice::UpdateZentriaFirmware(int driveIndex) {
-    if (RefusesDriveRequest())
+    if (RefusesDownloadRequest())
         return -1;
+    currentDrive = driveIndex;
+    NoteRequestedDrive(driveIndex);
+    busy = true;
+    if (RequestZentriaDownload(driveIndex) == 0)
+        return 0;
     SendStatus(StatusFirmwareFailed);
+    busy = false;
     return 1;
+}
+
+int QCDevice::RequestZentriaDownload(int driveIndex) {
+    DriveRecord record;
+    if (!TakeRequestRecord(driveIndex, "RequestZentriaDownload", &record))
+        return 1;
+    const QString name = ZentriaImageName(record);
+    QString folder;
+    if (testMode) {
+        const int chosen = ChooseTestModeFolder(kZentriaTarget, name, &folder);
+        if (chosen != kGoOnWithServerFolder)
+            return chosen;
+    } else {
+        folder = ZentriaFolder(record);
+    }
+    StartDownload(serverpaths::DownloadUrl(ServerBase(), folder, name), DownloadKind::Zentria);
+    return 0;
 }
 
 int QCDevice::UpdateBios(int driveIndex) {
-    if (RefusesDriveRequest())
+    if (RefusesDownloadRequest())
         return -1;
+    currentDrive = driveIndex;
+    NoteRequestedDrive(driveIndex);
+    busy = true;
+    biosDownloadPending = true;
+    if (RequestBiosDownload(driveIndex) == 0)
+        return 0;
     SendStatus(StatusBiosFailed);
+    busy = false;
+    biosDownloadPending = false;
     return 1;
 }
 
-void QCDevice::httpdone() {}
-
-void QCDevice::httpReadyReadAll() {}
+int QCDevice::RequestBiosDownload(int driveIndex) {
+    DriveRecord record;
+    if (!TakeRequestRecord(driveIndex, "RequestBiosDownload", &record))
+        return 1;
+    // An empty name asks for the folder itself; the answer is judged like any other.
+    const QString name = BiosImageName(record);
+    QString folder = QLatin1String(kReleaseFolder);
+    if (testMode) {
+        const int chosen = ChooseTestModeFolder(kBiosTarget, name, &folder);
+        if (chosen != kGoOnWithServerFolder)
+            return chosen;
+    }
+    StartDownload(serverpaths::DownloadUrl(ServerBase(), folder, name), DownloadKind::Bios);
+    return 0;
+}

@@ -28,19 +28,28 @@
 #include "engine/Callbacks.h"
 #include "engine/CommandBlock.h"
 #include "engine/DeviceLog.h"
+#include "engine/DownloadRouting.h"
+#include "engine/DownloadedImage.h"
 #include "engine/DriveRecord.h"
 #include "engine/EngineStatus.h"
+#include "engine/HttpClient.h"
+#include "engine/Settings.h"
 #include "engine/SmartDataStore.h"
 #include "engine/WorkerEvent.h"
 #include "platform/win32.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // Set by GetSmartData to the controller generation of the drive it hands out
 // SMART data for; read by the SMART report (GUI thread only).
@@ -76,8 +85,9 @@ public:
     int RequestFormat(int driveIndex, int alignment);
     // Refuses the boot drive ("Primary Drive" message, StatusEraseFailed, 1).
     int RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant);
-    // The download requests. Not built yet: -1 when not started or busy,
-    // otherwise they refuse with their failure status and answer 1.
+    // The download requests: -1 when not started, busy or offline (the last
+    // after a "Network Error" box); 0 when the download was started or, in
+    // test mode, the package step woken; 1 after a message or status code.
     int DownloadFirmware(QString configId, int driveIndex);
     int UpdateZentriaFirmware(int driveIndex);
     int UpdateBios(int driveIndex);
@@ -121,6 +131,33 @@ public:
     using StepObserver = std::function<void(int workerEvent)>;
     void SetStepObserver(StepObserver observer);
 
+    // ---- Image downloads ------------------------------------------------
+    // Worker: the wait rule of the update steps. Checks the count of
+    // downloadedImage, waiting 3000 ms (WaitMs) after every check that finds
+    // fewer than minBytes, at most 20 checks; true once the count covers
+    // minBytes. failedChecks (optional) gets the checks that found too few.
+    bool WaitForDownloadedImage(int64_t minBytes, int* failedChecks = nullptr);
+    static constexpr int kImageWaitChecks = 20;
+    static constexpr unsigned long kImageWaitIntervalMs = 3000;
+
+    // The firmware server, the compiled-in one unless replaced (tests point
+    // the engine at a server of their own). GUI thread.
+    void SetFirmwareServer(const QString& host, uint16_t port);
+
+    // Test mode's question for a package file: QFileDialog::getOpenFileName
+    // unless replaced (tests answer it themselves). An empty answer means
+    // that no file was picked. GUI thread.
+    using PackageFilePicker =
+        std::function<QString(const QString& caption, const QString& startDirectory)>;
+    void SetPackageFilePicker(PackageFilePicker picker);
+
+    // A download that has not ended this long after it started, by the
+    // platform clock, is given up (its transfers aborted and judged).
+    static constexpr uint64_t kDownloadTimeLimitMs = 120000;
+    // The watchdog's tick, every second of real time while a download is
+    // under way; tests that move the virtual clock call it themselves.
+    void CheckDownloadTime();
+
     // ---- Members ------------------------------------------------------
     DeviceLog log;
     DriveCommands commands;
@@ -147,11 +184,20 @@ public:
     std::atomic<bool> eraseVariant{false};
     HANDLE events[kWorkerEventCount] = {};
     QString requestedFirmwareName;
-    // The HTTP clients (downloader, networkManager) come with the downloads.
+    // The first client of a download: the end of each request and the
+    // received size (GUI thread; its signals go to the two HTTP slots).
+    HttpClient downloader;
     std::atomic<bool> internetAvailable{false};
     void* owner = nullptr;
     StatusCallback statusCallback = nullptr;
     DriveInfoCallback driveInfoCallback = nullptr;
+    // The second client of a download, whose reply's bytes are the image: a
+    // child of the engine, made with it (GUI thread only). lastReply is the
+    // reply of the latest download; downloadedImage hands its bytes to the
+    // worker. One engine per program, so one of each for the program.
+    QNetworkAccessManager* networkManager = SetUpDownloadClients();
+    QNetworkReply* lastReply = nullptr;
+    DownloadedImage downloadedImage;
 
 signals:
     void done();            // declared, never emitted
@@ -160,8 +206,11 @@ signals:
     void infoProgress(int steps);
 
 public slots:
-    void httpdone();         // the downloads' slots (not built yet: do nothing)
-    void httpReadyReadAll(); //
+    // The first client's done(bool): judges the download once the reply has
+    // ended too, then wakes the update step or gives the download up.
+    void httpdone();
+    // The first client's requestFinished(int, bool): logs and takes the size.
+    void httpReadyReadAll();
 
 private:
     // Thread functions.
@@ -211,4 +260,57 @@ private:
     std::atomic<bool> workerEnded_{false};
     std::mutex observerMutex_;
     StepObserver stepObserver_;
+
+    // ---- Image downloads (GUI thread) -------------------------------------
+    // Called once, while the members are built: wires the first client to
+    // the slots and makes the second client's manager.
+    QNetworkAccessManager* SetUpDownloadClients();
+    // -1 checks of every download request: not started or busy; offline.
+    bool RefusesDownloadRequest();
+    void NoteRequestedDrive(int driveIndex);
+    bool TakeRequestRecord(int driveIndex, const char* stepName, DriveRecord* record);
+    int RequestFirmwareDownload(QString configId, int driveIndex);
+    int RequestZentriaDownload(int driveIndex);
+    int RequestBiosDownload(int driveIndex);
+
+    // Test mode: where the image of one kind of request comes from.
+    struct TestModeTarget {
+        bool biosDialog; // QCBiosFolderDlg, else QCFolderDlg
+        QString QCDevice::*entryName;
+        QString QCDevice::*packagePath;
+        int packageEvent;
+        const char* startDirectory;
+        const char* noPackageTitle;
+        const char* noPackageText;
+    };
+    static const TestModeTarget kFirmwareTarget;
+    static const TestModeTarget kZentriaTarget;
+    static const TestModeTarget kBiosTarget;
+    // The request's result (0 package step woken, 1 given up), or this with
+    // *folder set to the typed server folder.
+    static constexpr int kGoOnWithServerFolder = -2;
+    int ChooseTestModeFolder(const TestModeTarget& target, const QString& imageName,
+                             QString* folder);
+    QString PickPackageFile(const QString& startDirectory);
+
+    QString ServerBase() const;
+    void StartDownload(const QString& url, DownloadKind kind);
+    void ReleaseLastReply();
+    void TakeReplyBytes(QNetworkReply* reply);
+    void OnReplyFinished(QNetworkReply* reply);
+    void EndDownload();
+
+    QString serverHost_ = QString::fromLatin1(settings::kFirmwareHost);
+    uint16_t serverPort_ = settings::kFirmwarePort;
+    PackageFilePicker packageFilePicker_;
+    DownloadKind downloadKind_ = DownloadKind::Firmware; // of the download under way
+    bool downloadUnderWay_ = false;
+    bool downloaderDone_ = false; // the first client has reported done
+    bool replyFinished_ = false;  // the reply has ended
+    bool imageOverflow_ = false;  // the reply passed DownloadedImage::kMaxBytes
+    uint64_t downloadStartedMs_ = 0;
+    QTimer downloadWatch_;
+    // Context of the reply's and the watchdog's connections. Declared last,
+    // so destroyed first: no reply calls back into a half-destroyed engine.
+    QObject downloadContext_;
 };

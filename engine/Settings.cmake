@@ -2,6 +2,9 @@
 # any real maker's. A build for the maker passes its own with -D.
 set(RUVADUR_OUI "a1b2c3" CACHE STRING "The maker's IEEE OUI: six lowercase hexadecimal digits")
 
+# The firmware server: host, port and the access token of its paths.
+include(${CMAKE_CURRENT_LIST_DIR}/FirmwareServer.cmake)
+
 # AES-128 keys and IVs of package files and the diagnostic unlock. The defaults
 # are the project's own invented test values (ASCII phrases naming the
 # project); the maker's drives accept only the maker's unlock key and IV.

@@ -1,0 +1,69 @@
+// The judgement of a finished download, rule by rule in their order, and the
+// routing of a handed-over image.
+#include "engine/DownloadRouting.h"
+#include "engine/WorkerEvent.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DownloadVerdictTest, TheFirstRuleThatAppliesDecides) {
+    using V = DownloadVerdict;
+    struct Case {
+        const char* what;
+        DownloadOutcome outcome; // status, httpError, replyError, size, image bytes
+        V verdict;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a whole 200 image", {200, 0, 0, 40000, 40000}, V::HandOver, false},
+        {"exactly the smallest image", {200, 0, 0, 32768, 32768}, V::HandOver, false},
+        {"one byte short of it", {200, 0, 0, 32767, 32767}, V::FileDoesNotExist, false},
+        {"404 before the errors", {404, 0, 203, 40000, 40000}, V::FileDoesNotExist, false},
+        {"404 even with a client error", {404, 4, 203, 0, 0}, V::FileDoesNotExist, false},
+        {"an error of the first client", {200, 6, 0, 40000, 40000}, V::FileNotFound, false},
+        {"an error of the reply", {200, 0, 2, 40000, 40000}, V::FileNotFound, false},
+        {"the errors before the size", {0, 3, 1, 0, 0}, V::FileNotFound, false},
+        {"a redirect", {302, 0, 0, 40000, 40000}, V::FileNotFound, true},
+        {"no status at all", {0, 0, 0, 40000, 40000}, V::FileNotFound, true},
+        {"the status before the size", {301, 0, 0, 100, 100}, V::FileNotFound, true},
+        {"sizes that differ", {200, 0, 0, 40000, 39999}, V::FileNotFound, true},
+        {"more image than size", {200, 0, 0, 40000, 50000}, V::FileNotFound, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DownloadJudgement judgement = JudgeDownload(c.outcome);
+        EXPECT_EQ(judgement.verdict, c.verdict);
+        EXPECT_EQ(judgement.note != nullptr, c.noted);
+    }
+}
+
+TEST(DownloadVerdictTest, MessagesOfTheVerdicts) {
+    EXPECT_STREQ(VerdictMessage(DownloadVerdict::FileDoesNotExist),
+                 "Download failed: Firmware file does not exist.");
+    EXPECT_STREQ(VerdictMessage(DownloadVerdict::FileNotFound),
+                 "Download failed: Firmware file not found!");
+    EXPECT_EQ(VerdictMessage(DownloadVerdict::HandOver), nullptr);
+}
+
+TEST(DownloadVerdictTest, APendingBiosUpdateFirstThenTheKindOfRequest) {
+    struct Case {
+        DownloadKind kind;
+        bool biosPending;
+        int event;
+    };
+    const Case cases[] = {
+        {DownloadKind::Firmware, false, EventFirmwareDownloaded},
+        {DownloadKind::Zentria, false, EventZentriaDownloaded},
+        {DownloadKind::Bios, false, EventBiosDownloaded},
+        {DownloadKind::Firmware, true, EventBiosDownloaded},
+        {DownloadKind::Zentria, true, EventBiosDownloaded},
+        {DownloadKind::Bios, true, EventBiosDownloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(DownloadedEventFor(c.kind, c.biosPending), c.event);
+    }
+}
+
+} // namespace

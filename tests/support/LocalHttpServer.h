@@ -1,0 +1,103 @@
+// A small HTTP server for tests, in the test's own process and thread: it
+// listens on 127.0.0.1 only, on a port the system picks, and ends with the
+// object. Each path has its answer: any status, a body given or generated,
+// a Content-Length that lies, a body that stops at a point until the test
+// lets it go on, or a connection dropped without an answer. It records the
+// paths of the GETs it received.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testhttp {
+
+struct Answer {
+    int status = 200;
+    QByteArray reason = "OK";
+    QByteArray body;
+    // >= 0: the body is this many bytes, streamed instead: Pattern()'s first
+    // 64 KiB over and over (cheap to make, so it can be large).
+    qint64 generatedBytes = -1;
+    // kBodyLength: the body's own length; kNoLength: no Content-Length (the
+    // body ends with the connection); any other value is announced as it is.
+    qint64 announcedLength = kBodyLength;
+    // >= 0: after this many body bytes the answer waits for ReleaseHeld().
+    qint64 holdAfter = -1;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The connection is closed as soon as the request has arrived.
+    bool dropWithoutAnswer = false;
+
+    static constexpr qint64 kBodyLength = -2;
+    static constexpr qint64 kNoLength = -1;
+
+    static Answer Ok(const QByteArray& body);
+    static Answer Status(int status, const QByteArray& reason, const QByteArray& body = {});
+};
+
+// Bytes that are not all alike, so a shifted or mixed copy shows.
+QByteArray Pattern(qint64 size);
+
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    LocalHttpServer();
+    ~LocalHttpServer() override;
+
+    bool IsListening() const;
+    quint16 Port() const;
+
+    // Every GET of path gets answer; SetAnswers gives each GET the next one
+    // of the list, the last one repeating. Other paths get 404.
+    void SetAnswer(const QString& path, const Answer& answer);
+    void SetAnswers(const QString& path, const QList<Answer>& answers);
+
+    QStringList Requests() const { return requests_; }
+    int RequestCount(const QString& path) const { return requests_.count(path); }
+    // Answers waiting at their hold point.
+    int HeldCount() const;
+    // Lets every held answer go on to its end.
+    Q_INVOKABLE void ReleaseHeld();
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        QByteArray request;
+        bool answering = false;
+        Answer answer;
+        qint64 bodySize = 0;
+        qint64 sent = 0;
+        bool held = false;
+    };
+
+    void accept();
+    void readRequest(QTcpSocket* socket);
+    void startAnswer(Connection& connection, const QString& path);
+    void pump(Connection& connection);
+    Answer answerFor(const QString& path);
+
+    QTcpServer* server_;
+    QHash<QTcpSocket*, Connection> connections_;
+    QHash<QString, QList<Answer>> answers_;
+    QHash<QString, int> served_;
+    QStringList requests_;
+};
+
+// Runs the event loop until done() is true or guardMs of real time passed
+// (a guard against a hang, not a timing); true when done() became true.
+bool SpinUntil(const std::function<bool()>& done, int guardMs = 30000);
+
+// A port on 127.0.0.1 on which nothing listens (it was free a moment ago).
+quint16 UnusedPort();
+
+} // namespace testhttp
