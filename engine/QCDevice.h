@@ -112,6 +112,25 @@ public:
     bool SmartCheckStatus(double timeoutSeconds, int polls);
     // Answers the drive's challenge so that its vendor functions open.
     bool DiagUnlock();
+    // The format data of the drive (SctFormat, function 0): 512 bytes into
+    // sector, which is written only on success.
+    bool ReadFormat(uint8_t* sector);
+    // Writes sector back as the format data (SctFormat, function 2; words 0
+    // and 1 name the write) through the ATA pass-through, then waits up to
+    // 360 polls for the drive to apply it.
+    bool WriteFormat(const uint8_t* sector);
+    // The scan's vendor-data probe, on the open drive, worker thread only.
+    // True when the drive answered with the vendor-data signature: a
+    // Sorvik-platform drive. Every output is always written: configId (8
+    // bytes, not NUL-terminated when all are used) and the two vendor words
+    // from the answer, zero when the answer is false; generation 2 when
+    // configId starts with '2', else 1; dieSizeText a NUL-terminated text made
+    // from the flash identification. The diagnostic unlock is tried whatever
+    // the answer, so the drive is left unlocked when it could be. The outputs
+    // fit DriveRecord's configId, vendorWordA, vendorWordB, dieSizeText and
+    // controllerGeneration.
+    bool GetIsSorvik(char (&configId)[8], uint32_t& vendorWordA, uint32_t& vendorWordB,
+                     char (&dieSizeText)[40], int& generation);
 
     // The scan's result: the scan builds its records aside and publishes them
     // once, before it sends StatusScanComplete; the table is replaced under

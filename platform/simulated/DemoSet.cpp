@@ -22,8 +22,8 @@
 // revision starts with 'H', which makes it a Zentria-platform drive for the
 // firmware update and the erase (the variant without the unlock).
 #include "engine/Settings.h"
+#include "platform/simulated/DemoSmart.h"
 #include "platform/simulated/SimulatedBackend.h"
-#include "platform/simulated/SmartSector.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,19 +102,9 @@ uint64_t worldWideName(const DemoDrive& d) {
     return (kNaaRegistered << 60) | (oui << 36) | (d.uniqueId & 0xFFFFFFFFFull);
 }
 
+// Each platform's firmware reports the attributes of its own SMART report.
 Sector demoSmart(const DemoDrive& d) {
-    return buildSmartSector({
-        {0x01, 0x000B, 100, 100, 0},                       // read error rate
-        {0x05, 0x0013, 100, 100, 0},                       // reallocated sectors
-        {0x09, 0x0012, 100, 100, d.powerOnHours},          // power-on hours
-        {0x0C, 0x0012, 100, 100, d.powerOnHours / 9 + 12}, // power cycles
-        {0xA8, 0x0012, 100, 100, 0},                       // SATA PHY errors
-        {0xAD, 0x0012, 98, 98, d.powerOnHours / 40},       // wear levelling count
-        {0xC2, 0x0022, 64, 48, 36},                        // temperature (C)
-        {0xC4, 0x0032, 100, 100, 0},                       // reallocation events
-        {0xE7, 0x0013, 99, 99, 99},                        // life left (%)
-        {0xF1, 0x0032, 100, 100, d.powerOnHours * 21},     // host writes (GiB)
-    });
+    return demoSmartSector({d.platform, d.powerOnHours, d.capacityBytes});
 }
 
 std::string hexWord(uint32_t value) {
@@ -164,6 +154,8 @@ std::unique_ptr<SimulatedBackend> makeDemoSet() {
         if (d.systemVolume)
             backend->setSystemVolumeDrive(d.number);
     }
+    // The demo's downloads go to the local firmware server of scripts/demo.
+    backend->setInternetConnected(true);
     return backend;
 }
 
