@@ -104,6 +104,9 @@ public:
     int OpenDrive(QString path); // 0 opened, 1 not opened
     void CloseDrive();
     void WaitMs(unsigned long ms); // through the platform clock
+    // IDENTIFY DEVICE of the open drive in its transport's form: 0 read into
+    // out512, 1 failed (out512 untouched).
+    int ReadIdentify(uint8_t* out512);
 
     // ---- SCT vendor actions on the open drive (worker); true = failed ----
     bool SmartEnable(); // fails exactly when no drive is open; sends nothing

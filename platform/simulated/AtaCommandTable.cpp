@@ -12,7 +12,7 @@ constexpr uint8_t kSmart = 0xB0;
 constexpr uint8_t kSmartReadData = 0xD0;
 constexpr uint8_t kSmartReadLog = 0xD5;
 constexpr uint8_t kSmartWriteLog = 0xD6;
-constexpr uint8_t kVendorRevision = 0xFE, kVendorRevisionRead = 0x04;
+constexpr uint8_t kVendorRevision = 0xFE, kVendorRevisionRead = 0x04, kVendorEraseReadiness = 0x03;
 constexpr uint8_t kDownloadMicrocode = 0x92;
 constexpr uint8_t kDownloadWithOffsets = 0x03;
 constexpr uint8_t kSegmentMiddle = 0xF0, kSegmentFirst = 0xF1, kSegmentLast = 0xF2,
@@ -46,8 +46,10 @@ const AtaCommandEntry kAtaCommands[] = {
     {kDeviceReset, kAnyFeature, "DEVICE RESET", DataPhase::None, 0, nullptr, deviceReset},
     {kSecurityErasePrepare, kAnyFeature, "SECURITY ERASE PREPARE", DataPhase::None, 0, nullptr,
      securityErasePrepare},
-    {kSecurityEraseUnit, kAnyFeature, "SECURITY ERASE UNIT", DataPhase::Out, 0, nullptr,
-     securityEraseUnit},
+    {kSecurityEraseUnit, kAnyFeature, "SECURITY ERASE UNIT", DataPhase::Out, 0,
+     securityEraseDuration, securityEraseUnit},
+    {kVendorRevision, kVendorEraseReadiness, "VENDOR ERASE READINESS", DataPhase::In, 0, nullptr,
+     vendorEraseReadiness},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/simulated/FixedPurposeState.h"
 #include "platform/simulated/RequestRecord.h"
 #include "platform/simulated/SctState.h"
+#include "platform/simulated/SecurityState.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <map>
@@ -23,6 +24,7 @@ struct DriveState {
     std::map<std::pair<int, int>, uint32_t> durationOverrides;
     SctState sct;            // SCT status, vendor actions and the unlock
     FixedPurposeState fixed; // firmware and BIOS downloads, erase record
+    SecurityState security;  // the security feature set's counter, the user data
 };
 
 struct DriveCore {

@@ -121,6 +121,9 @@ public:
     // Whether the vendor functions are unlocked (a diagnostic unlock since
     // the last reset).
     bool vendorUnlocked() const;
+    // The drive's user data: a few sectors that hold a pattern until a
+    // security erase leaves zeros there.
+    std::vector<uint8_t> userData() const;
 
     // Whether the drive was removed from its back end (its handles then fail
     // with ERROR_DEVICE_NOT_CONNECTED).

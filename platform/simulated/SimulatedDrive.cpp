@@ -67,6 +67,11 @@ bool SimulatedDrive::vendorUnlocked() const {
     return simulated::vendorUnlocked(state_->state);
 }
 
+std::vector<uint8_t> SimulatedDrive::userData() const {
+    std::lock_guard<std::mutex> lock(state_->stateMutex);
+    return state_->state.security.userData;
+}
+
 bool SimulatedDrive::removed() const {
     return state_->removed;
 }
