@@ -33,6 +33,7 @@
 #include "engine/DriveRecord.h"
 #include "engine/EngineStatus.h"
 #include "engine/HttpClient.h"
+#include "engine/PackageReader.h"
 #include "engine/Settings.h"
 #include "engine/SmartDataStore.h"
 #include "engine/WorkerEvent.h"
@@ -107,6 +108,16 @@ public:
     // IDENTIFY DEVICE of the open drive in its transport's form: 0 read into
     // out512, 1 failed (out512 untouched).
     int ReadIdentify(uint8_t* out512);
+    // The package reader with the engine's device log and status callback:
+    // on failure pair is left as it was, the reason logged and
+    // StatusMicrocodeReadError sent (worker).
+    void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName);
+    // The free reader's own form, so that the member does not hide it in
+    // the engine's code.
+    void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName,
+                          DeviceLog& deviceLog, const PackageStatusSender& sendStatus) {
+        ::ReadPackageEntry(packagePath, pair, entryName, deviceLog, sendStatus);
+    }
 
     // ---- SCT vendor actions on the open drive (worker); true = failed ----
     bool SmartEnable(); // fails exactly when no drive is open; sends nothing
