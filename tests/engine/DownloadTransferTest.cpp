@@ -385,7 +385,12 @@ TEST_F(DownloadWaitTest, BytesArrivingLateButInTimeAreTaken) {
     });
     EXPECT_TRUE(result.enough);
     EXPECT_EQ(result.failedChecks, 3);
-    EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{3000, 3000, 3000}));
+    // Only the wait's own sleeps: once the download ends, the woken firmware
+    // step runs on the worker and sleeps on the same clock.
+    const std::vector<uint32_t> sleeps = clock.sleeps();
+    ASSERT_GE(sleeps.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(sleeps.begin(), sleeps.begin() + 3),
+              (std::vector<uint32_t>{3000, 3000, 3000}));
     QByteArray copy(40000, '\0');
     ASSERT_TRUE(engine->downloadedImage.Copy(0, 40000, copy.data()));
     EXPECT_EQ(copy, image);

@@ -142,7 +142,7 @@ QByteArray PackageWriter::packageIv() {
 QByteArray makeTestImage(int size, uint8_t seed) {
     QByteArray image(size, '\0');
     for (int i = 0; i < size; ++i)
-        image[i] = static_cast<char>((i * 131 + (i >> 8) * 7 + seed) & 0xff);
+        image[i] = static_cast<char>((uint32_t(i) * 131u + (uint32_t(i) >> 8) * 7u + seed) & 0xffu);
     return image;
 }
 
