@@ -1,6 +1,7 @@
 #include "platform/simulated/FirmwareImage.h"
 
 #include "platform/simulated/IdentifyText.h"
+#include "platform/simulated/ZentriaImageEnd.h"
 
 #include <array>
 #include <cstring>
@@ -61,6 +62,8 @@ bool takeZentria(const std::vector<uint8_t>& image, Sector& identify) {
         return false;
     const uint64_t header = le32(image, kDeviceHeaderOffsetField);
     if (header + kDeviceHeaderBytes > image.size() || le32(image, header) != kDeviceMagic)
+        return false;
+    if (zentriaChecksumWrong(image)) // not an image the maker built for the drive
         return false;
     const std::string present = ataString(identify, kFirmwareWord, kFirmwareWords);
     std::array<char, kRevisionBytes> text;

@@ -8,7 +8,8 @@
 //
 // Zentria platform: the image header (magic 704C37DFh at byte 0) gives at
 // bytes 12-15 the offset of the device header (magic E0030CC2h), whose 80
-// bytes must lie inside the image; the 4-character version text at device
+// bytes must lie inside the image, and the image's header checksum must
+// hold (ZentriaImageEnd.h); the 4-character version text at device
 // header bytes 32-35 follows the first two characters of the drive's present
 // revision (the platform's prefix, which the program reads), and blanks fill
 // the last two.

@@ -20,10 +20,12 @@
 // are not unlocked (its firmware download needs the diagnostic unlock); a
 // transfer whose length is not the block count; a piece in a place its
 // subcommand does not allow, or beyond the end of what the drive holds (a
-// hole); an image that would pass kMaxImageBytes.
+// hole); an image that would pass kMaxImageBytes; a Zentria-platform image
+// whose header checksum is wrong, at its closing segment (ZentriaImageEnd.h).
 #include "platform/simulated/FixedPurposeCommands.h"
 #include "platform/simulated/MakerPlatform.h"
 #include "platform/simulated/SctState.h"
+#include "platform/simulated/ZentriaImageEnd.h"
 
 #include <algorithm>
 
@@ -108,6 +110,12 @@ void downloadMicrocode(DriveState& drive, AtaExchange& x) {
         m.pending.resize(position + bytes);
     std::copy(x.data.begin(), x.data.end(), m.pending.begin() + position);
     ++m.piecesTaken;
+    // A Zentria-platform drive checks and takes its image at the closing segment.
+    if (makerPlatform(drive.description) == MakerPlatform::Zentria &&
+        !endZentriaSegment(drive, x.in.features, blocks)) {
+        abortCommand(x);
+        return;
+    }
     x.transferred = bytes;
 }
 

@@ -21,14 +21,24 @@ void put32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // A Zentria-platform image: the image header, a device header at 100h with
-// the version text "1.13".
+// the version text "1.13", and a header checksum over the whole image (the
+// drive refuses an image whose checksum does not hold).
 Bytes zentriaImage(size_t bytes) {
     Bytes b = patternImage(bytes);
     put32(b, 0, 0x704C37DF);
     put32(b, 12, 0x100);
+    put32(b, 28, static_cast<uint32_t>(bytes));
     put32(b, 0x100, 0xE0030CC2);
     const char version[4] = {'1', '.', '1', '3'};
     std::memcpy(b.data() + 0x100 + 32, version, 4);
+    b[32] = b[33] = 0;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        sum += i % 2 == 0 ? b[i] : uint32_t(b[i]) << 8;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    sum += sum >> 16;
+    b[32] = static_cast<uint8_t>(~sum);
+    b[33] = static_cast<uint8_t>(~sum >> 8);
     return b;
 }
 
