@@ -1,11 +1,13 @@
-// The Details page: the IDENTIFY and SMART reports of the selected drive.
-// So far only its form: the refresh and the actions come with the drive
-// actions of the main dialog.
+// The Details page: the IDENTIFY and SMART reports of the selected drive, and
+// a flash die-size row that it never shows. Its buttons check the selection
+// and hand the action to the main dialog.
 #pragma once
 
 #include <QDialog>
 
 class QCToolboxDlg;
+class QLabel;
+class QPushButton;
 
 namespace Ui {
 class QCDetails;
@@ -20,10 +22,16 @@ public:
     QCDetails(const QCDetails&) = delete;
     QCDetails& operator=(const QCDetails&) = delete;
 
-    QCToolboxDlg* owner; // set by the main dialog at each placement
+    QPushButton* identityButton; // the form's btn_Identity
+    QPushButton* smartButton;    // the form's btn_Smart
+    QPushButton* dieSizeButton;  // made here, without an object name; hidden
+    QCToolboxDlg* owner;         // set by the main dialog at each placement
+    QLabel* dieSizeLabel;        // the die-size row's title; hidden
+    QLabel* dieSizeHintLabel;    // the die-size row's description; hidden
     Ui::QCDetails* ui;
 
-    // The page refresh, each time its tab is chosen.
+    // The page refresh, each time its tab is chosen: the header, and the
+    // die-size row hidden again.
     void UpdatePage();
 
 public slots:

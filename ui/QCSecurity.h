@@ -1,11 +1,11 @@
-// The Security page: secure erase of the selected drive.
-// So far only its form: the refresh and the actions come with the drive
-// actions of the main dialog.
+// The Security page: secure erase of the selected drive. Its button checks
+// the selection and hands the erase to the main dialog.
 #pragma once
 
 #include <QDialog>
 
 class QCToolboxDlg;
+class QPushButton;
 
 namespace Ui {
 class QCSecurity;
@@ -22,8 +22,9 @@ public:
 
     QCToolboxDlg* owner; // set by the main dialog at each placement
     Ui::QCSecurity* ui;
+    QPushButton* eraseButton; // the form's btn_Security
 
-    // The page refresh, each time its tab is chosen.
+    // The page refresh, each time its tab is chosen: the header.
     void UpdatePage();
 
 public slots:

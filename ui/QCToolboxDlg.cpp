@@ -8,6 +8,7 @@
 #include "ui/QCDrives.h"
 #include "ui/QCSecurity.h"
 #include "ui/QCTools.h"
+#include "ui/ScreenshotTour.h"
 #include "ui/StatusHandOver.h"
 #include "ui/ToolboxState.h"
 #include "ui_QCToolboxDlg.h"
@@ -117,6 +118,8 @@ QCToolboxDlg::QCToolboxDlg(QWidget* parent)
 
     // Questions the engine's worker asks through MessageBoxA show here.
     guimessagebox::Install(this);
+
+    screenshottour::StartIfAsked(this);
 }
 
 QCToolboxDlg::~QCToolboxDlg() {

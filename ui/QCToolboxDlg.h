@@ -9,10 +9,13 @@
 // queued signals infoMessage and infoProgress.
 #pragma once
 
+#include "ui/reports/AlignmentOwner.h"
+
 #include <QDialog>
 #include <QString>
 
 class QCDevice;
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressDialog;
@@ -21,7 +24,7 @@ namespace Ui {
 class QCToolboxDlg;
 }
 
-class QCToolboxDlg : public QDialog {
+class QCToolboxDlg : public QDialog, public AlignmentOwner {
     Q_OBJECT
 
 public:
@@ -45,7 +48,7 @@ public:
     void UpdateDriveInfo(int driveIndex);
     void OnDriveSelected(int row);
     void WarnIfNoInternet();
-    void SetAlignmentOption(int option);
+    void SetAlignmentOption(int option) override;
 
     // Questions about the selected drive (answers for no selection when none).
     int GetSelectedDrive();
@@ -60,6 +63,23 @@ public:
     bool IsSorvikPlatform();
     bool IsZentriaDrive();
     QString GetDieSizeText(int driveIndex);
+
+    // The drive actions of the pages' buttons. Each makes its checks, asks
+    // its questions and hands the work to the engine; none reports back.
+    // Called only with a drive selected, with GetSelectedDrive() as driveIndex.
+    void ShowNoDriveSelected();
+    void OnUpdateZentriaFirmware(int driveIndex);
+    void OnDownloadFirmware(int driveIndex);
+    void OnUpdateBios(int driveIndex);
+    void OnFormatDrive(int driveIndex);
+    void OnSecureErase(int driveIndex);
+    void OnReadSmartData(int driveIndex);
+    // The IDENTIFY report of the selected drive, from the engine's own record.
+    void ShowIdentifyData();
+
+    // True while a drive operation is queued or running (an update, an erase,
+    // a format, a SMART read): closing the window then asks first.
+    bool DriveOperationUnderWay();
 
     // The engine's callbacks; owner is the dialog. OnEngineStatus may be
     // called from any thread.
@@ -89,6 +109,10 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Asks before closing while a drive operation runs: ending the program
+    // in the middle of a firmware write or an erase can leave the drive
+    // unusable.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The handling of one status code, in the GUI thread.

@@ -1,11 +1,12 @@
-// The Tools page: firmware and BIOS update of the selected drive.
-// So far only its form: the refresh and the actions come with the drive
-// actions of the main dialog.
+// The Tools page: firmware and BIOS update of the selected drive, and a
+// sector-alignment format whose row the page keeps hidden. Its buttons check
+// the selection and hand the action to the main dialog.
 #pragma once
 
 #include <QDialog>
 
 class QCToolboxDlg;
+class QPushButton;
 
 namespace Ui {
 class QCTools;
@@ -22,8 +23,12 @@ public:
 
     QCToolboxDlg* owner; // set by the main dialog at each placement
     Ui::QCTools* ui;
+    QPushButton* updateButton; // the form's btnUpdate
+    QPushButton* formatButton; // the form's btnFormat
+    QPushButton* biosButton;   // the form's btnBIOS
 
-    // The page refresh, each time its tab is chosen.
+    // The page refresh, each time its tab is chosen: header, BIOS button,
+    // hidden format row.
     void UpdatePage();
 
 public slots:

@@ -317,7 +317,12 @@ TEST_F(MainWindowTest, EachSecurityButtonReachesOnlyItsOwnDialogsSlot) {
     QTest::mouseClick(tabButton, Qt::LeftButton);
     ASSERT_TRUE(security->isVisible());
     dialog->SetStatusText("marker");
-    QTest::mouseClick(pageButton, Qt::LeftButton);
+    {
+        // The page's button starts the erase, whose first question is declined.
+        BoxAnswerer answerer(QMessageBox::Cancel);
+        QTest::mouseClick(pageButton, Qt::LeftButton);
+        EXPECT_EQ(answerer.Boxes().size(), 1u);
+    }
     EXPECT_EQ(StatusText(), "marker") << "the page's button must not place the page again";
 
     // The connections themselves (disconnect answers whether one existed).
