@@ -11,6 +11,8 @@
 
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/PackageWriter.h"
 #include "ui/QCSmartReadData.h"
 #include "ui/reports/QCIdentityData.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr uint8_t kSmartCommand = 0xB0;
 constexpr uint8_t kSmartReadFeature = 0xD0;
+constexpr uint8_t kDownloadMicrocode = 0x92;
 constexpr uint8_t kSecurityErasePrepare = 0xF3;
 constexpr uint8_t kSecurityEraseUnit = 0xF4;
 constexpr int kAtaFeatureOffset = 0; // in the task file of the ATA frame
@@ -67,6 +70,7 @@ DriveRecord RecordOf(const simulated::DriveDescription& d, int platform) {
     const int n = d.driveNumber;
     DriveRecord record = MakerDrive(n, "KYT SV120 SSD", "SV1.10", "1SV12A03", platform);
     std::memcpy(record.identify, d.identify.data(), sizeof record.identify);
+    record.transport = TransportAta; // the scan's finding; the updates use it
     return record;
 }
 
@@ -271,6 +275,41 @@ TEST_F(EndToEndTest, OfflineBiosUpdateIsRefusedByTheEngine) {
     EXPECT_EQ(script.Titles(), std::vector<QString>{"Network Error"});
     EXPECT_TRUE(drive.requests().empty());
     EXPECT_FALSE(engine->busy);
+}
+
+TEST_F(EndToEndTest, FirmwareUpdateOfASorvikDriveThroughTheServer) {
+    const simulated::DriveDescription d = SorvikDrive(1, kSecuritySupported);
+    simulated::SimulatedDrive& drive = backend.addDrive(d);
+    backend.setInternetConnected(true);
+    testhttp::LocalHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    engine->SetFirmwareServer("127.0.0.1", server.Port());
+    // The image named by the config ID, with its revision at bytes 256-263.
+    QByteArray image = testsupport::makeTestImage(40000, 5);
+    const QByteArray revision = "SV2.00XY";
+    for (int i = 0; i < revision.size(); ++i)
+        image[256 + i] = revision[i];
+    const QString path = QString("/support/firmware/%1/release/1SV12A03")
+                             .arg(QString::fromLatin1(settings::kFirmwareToken));
+    server.SetAnswer(path, testhttp::Answer::Ok(image));
+
+    ListAndClick({RecordOf(d, PlatformSorvik)});
+    QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
+    EXPECT_EQ(StatusText(), "") << "online: no warning";
+    ModalScript script; // the engine's notices are acknowledged
+    QTest::mouseClick(Tools()->ui->btnUpdate, Qt::LeftButton);
+    EXPECT_EQ(StatusText(), "Downloading Firmware");
+    ASSERT_TRUE(WaitForStatusText("Download Firmware Complete"));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<QString> texts = history->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Downloading....  64 Sectors"), texts.end());
+    EXPECT_GE(server.RequestCount(path), 1);
+    EXPECT_TRUE(script.Seen().empty()) << "no box on the way";
+    const auto commands = AtaCommands(drive);
+    EXPECT_GT(std::count_if(commands.begin(), commands.end(),
+                            [](const auto& c) { return c.first == kDownloadMicrocode; }),
+              0)
+        << "the image went to the drive";
 }
 
 } // namespace
