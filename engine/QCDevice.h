@@ -38,6 +38,7 @@
 #include "engine/SmartDataStore.h"
 #include "engine/WorkerEvent.h"
 #include "platform/win32.h"
+#include "ui/reports/QCIdentityData.h"
 
 #include <QObject>
 #include <QString>
@@ -150,6 +151,17 @@ public:
     // once, before it sends StatusScanComplete; the table is replaced under
     // the lock, every smartData null. count is clamped to 0..64.
     void PublishDriveTable(const DriveRecord* records, int count);
+    // One listed drive's record from the scan's findings: every field but
+    // path, displayName and driveNumber; smartData null.
+    static void FillDriveRecord(DriveRecord& record, uint32_t unformattedFlag, uint64_t diskSize,
+                                const uint8_t* identify512, const char (&configId)[8],
+                                uint32_t vendorWordA, uint32_t vendorWordB,
+                                const char (&dieSizeText)[40], int platform, int transport,
+                                bool isBootDrive, int generation, bool hasBios,
+                                const QString& biosVersion);
+    // The IDENTIFY report of the 256 words into the device log, while
+    // logging is on (worker).
+    void LogIdentifyReport(const uint16_t* words);
     // A SMART read's result for driveIndex (false outside the valid records).
     bool StoreSmartData(int driveIndex, const uint8_t* data512);
     // A copy of the record at driveIndex (false outside the valid records).
@@ -194,6 +206,8 @@ public:
     // ---- Members ------------------------------------------------------
     DeviceLog log;
     DriveCommands commands;
+    // Builds the scan's IDENTIFY reports for the device log; never shown.
+    QCIdentityData identityData;
     // (driveTable and driveCount are private: see tableMutex_.)
     QString firmwarePackagePath;
     QString biosPackagePath;

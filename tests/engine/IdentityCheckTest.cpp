@@ -66,8 +66,12 @@ protected:
         recorder.SetHook([&, after](int code) {
             if (code == StatusScanningDrives)
                 release.Wait();
-            if (code == StatusScanComplete)
+            if (code == StatusScanComplete) {
                 Publish(after);
+                // The scan itself reads every drive; only the step counts.
+                for (int n : {0, 1, 2})
+                    backend.drive(n)->clearRequests();
+            }
         });
         engine->RequestRescan();
         ASSERT_TRUE(recorder.WaitForStatus(StatusScanningDrives));

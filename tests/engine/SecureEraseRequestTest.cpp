@@ -77,11 +77,19 @@ TEST_F(SecureEraseTest, TheRefusedBootDriveLeavesEverythingAsItWas) {
     EXPECT_TRUE(engine->eraseVariant);
     EXPECT_EQ(engine->eraseControlWord, 0x0002);
     EXPECT_FALSE(engine->IsBusy());
-    // No event was set: a rescan's step is the next the worker runs.
+    // No event was set: a rescan's step is the next the worker runs. The
+    // scan reads every drive itself, so the boot drive's record is taken as
+    // the scan begins.
+    std::vector<simulated::RecordedRequest> bootRequestsBeforeTheScan;
+    recorder.SetHook([&](int code) {
+        if (code == StatusScanningDrives)
+            bootRequestsBeforeTheScan = boot.requests();
+    });
     engine->RequestRescan();
     ASSERT_TRUE(recorder.WaitForStep(EventScan));
+    recorder.SetHook(nullptr);
     EXPECT_EQ(recorder.StepCount(EventSecureErase), 1);
-    EXPECT_TRUE(boot.requests().empty());
+    EXPECT_TRUE(bootRequestsBeforeTheScan.empty());
     EXPECT_EQ(boot.userData(), bootData);
 }
 
