@@ -4,6 +4,8 @@
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -27,14 +29,22 @@ bool selectBackendFromEnvironment(std::string& message) {
         installOwnedBackend(simulated::makeDemoSet());
         return true;
     }
-    std::string error;
-    std::unique_ptr<simulated::SimulatedBackend> loaded = simulated::loadFromFolder(choice, error);
+    // A drive whose description is bad is left out, with its error; the
+    // program starts with the drives that loaded.
+    std::vector<std::string> errors;
+    std::unique_ptr<simulated::SimulatedBackend> loaded =
+        simulated::loadGoodDrivesFromFolder(choice, errors);
+    std::string joined;
+    for (const std::string& error : errors)
+        joined += (joined.empty() ? "" : "; ") + error;
     if (!loaded) {
         // The loader's error names the folder, the file and the field.
         message = "RUVADUR_DRIVES: cannot load the simulated drives: " +
-                  (error.empty() ? choice + ": no drives could be read" : error);
+                  (joined.empty() ? choice + ": no drives could be read" : joined);
         return false;
     }
+    if (!joined.empty())
+        message = "RUVADUR_DRIVES: drives left out: " + joined;
     installOwnedBackend(std::move(loaded));
     return true;
 }

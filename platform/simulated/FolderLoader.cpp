@@ -149,12 +149,18 @@ bool loadDrive(const fs::path& dir, int position, LoadedDrive& drive, std::strin
 
 } // namespace
 
-std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std::string& error) {
-    error.clear();
+namespace {
+
+// The folder's drives. Strict: the first bad drive fails the whole folder
+// (null, its error in errors). Otherwise a bad drive is left out with its
+// error, and the set holds the drives that loaded (null when none did).
+std::unique_ptr<SimulatedBackend> loadDrives(const std::string& folder, bool strict,
+                                             std::vector<std::string>& errors) {
+    errors.clear();
     std::error_code ec;
     const fs::path root(folder);
     if (folder.empty() || !fs::is_directory(root, ec)) {
-        error = folder + ": not a folder";
+        errors.push_back(folder + ": not a folder");
         return nullptr;
     }
     std::vector<fs::path> dirs;
@@ -162,11 +168,11 @@ std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std:
         if (e.is_directory(ec))
             dirs.push_back(e.path());
     if (ec) {
-        error = folder + ": cannot be read";
+        errors.push_back(folder + ": cannot be read");
         return nullptr;
     }
     if (dirs.empty()) {
-        error = folder + ": no drive folders in it";
+        errors.push_back(folder + ": no drive folders in it");
         return nullptr;
     }
     std::sort(dirs.begin(), dirs.end());
@@ -174,8 +180,13 @@ std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std:
     std::vector<LoadedDrive> drives;
     for (size_t i = 0; i < dirs.size(); ++i) {
         LoadedDrive drive;
-        if (!loadDrive(dirs[i], static_cast<int>(i), drive, error))
-            return nullptr;
+        std::string error;
+        if (!loadDrive(dirs[i], static_cast<int>(i), drive, error)) {
+            errors.push_back(error);
+            if (strict)
+                return nullptr;
+            continue;
+        }
         drives.push_back(std::move(drive));
     }
 
@@ -185,24 +196,45 @@ std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std:
     std::string systemVolumeOwner;
     for (LoadedDrive& drive : drives) {
         const int n = drive.description.driveNumber;
-        if (!numbers.insert(n).second) {
+        std::string error;
+        if (numbers.count(n)) {
             error = drive.name + "/" + kConfFile + ": number: " + std::to_string(n) +
                     " is used by another drive";
-            return nullptr;
+        } else if (drive.extras.systemVolume && systemVolume >= 0) {
+            error =
+                drive.name + "/" + kConfFile + ": system_volume: already on " + systemVolumeOwner;
         }
-        if (drive.extras.systemVolume) {
-            if (systemVolume >= 0) {
-                error = drive.name + "/" + kConfFile + ": system_volume: already on " +
-                        systemVolumeOwner;
+        if (!error.empty()) {
+            errors.push_back(error);
+            if (strict)
                 return nullptr;
-            }
+            continue;
+        }
+        numbers.insert(n);
+        if (drive.extras.systemVolume) {
             systemVolume = n;
             systemVolumeOwner = drive.name;
         }
         backend->addDrive(std::move(drive.description));
     }
+    if (numbers.empty())
+        return nullptr;
     backend->setSystemVolumeDrive(systemVolume);
     return backend;
+}
+
+} // namespace
+
+std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std::string& error) {
+    std::vector<std::string> errors;
+    std::unique_ptr<SimulatedBackend> backend = loadDrives(folder, true, errors);
+    error = errors.empty() ? std::string() : errors.front();
+    return backend;
+}
+
+std::unique_ptr<SimulatedBackend> loadGoodDrivesFromFolder(const std::string& folder,
+                                                           std::vector<std::string>& errors) {
+    return loadDrives(folder, false, errors);
 }
 
 } // namespace simulated

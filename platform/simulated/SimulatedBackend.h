@@ -214,5 +214,9 @@ std::unique_ptr<SimulatedBackend> makeDemoSet();
 // One simulated drive per subfolder of folder; on a bad description returns
 // null with an error naming the file and the field.
 std::unique_ptr<SimulatedBackend> loadFromFolder(const std::string& folder, std::string& error);
+// The same, but a bad drive is left out: errors gets one line per drive left
+// out (or the folder's own error); null only when no drive loaded.
+std::unique_ptr<SimulatedBackend> loadGoodDrivesFromFolder(const std::string& folder,
+                                                           std::vector<std::string>& errors);
 
 } // namespace simulated

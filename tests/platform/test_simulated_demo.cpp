@@ -45,13 +45,13 @@ protected:
     std::unique_ptr<simulated::SimulatedBackend> demo;
 };
 
-TEST_F(SimulatedDemo, SixDrivesNumberedZeroToFive) {
-    EXPECT_EQ(demo->driveNumbers(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(demo->diskInterfaces().size(), 6u);
+TEST_F(SimulatedDemo, NineDrivesNumberedZeroToEight) {
+    EXPECT_EQ(demo->driveNumbers(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(demo->diskInterfaces().size(), 9u);
 }
 
 TEST_F(SimulatedDemo, TheMakersDrivesCarryTheMakersOui) {
-    for (int n : {1, 2, 3, 4}) {
+    for (int n : {1, 2, 3, 4, 6, 7, 8}) {
         EXPECT_EQ(oui(d(n).identify), settings::kMakerOui) << n;
         EXPECT_EQ(naa(d(n).identify), 5) << n;
         EXPECT_TRUE(word(d(n).identify, 87) & 0x0100) << n;
@@ -70,9 +70,9 @@ TEST_F(SimulatedDemo, BootDriveHoldsTheSystemVolume) {
     DWORD returned = 0;
     ASSERT_TRUE(DeviceIoControl(v, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &n, sizeof(n),
                                 &returned, nullptr));
-    EXPECT_EQ(n.DeviceNumber, 0u);
+    EXPECT_EQ(n.DeviceNumber, 6u);
     CloseHandle(v);
-    EXPECT_EQ(text(d(0).identify, 27, 20), "Vexlo Systems SSD 256GB");
+    EXPECT_EQ(text(d(6).identify, 27, 20), "KYT Tavo T2 1TB");
 }
 
 TEST_F(SimulatedDemo, PlatformsAsTheScanTellsThem) {

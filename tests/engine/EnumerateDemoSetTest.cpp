@@ -1,0 +1,182 @@
+// The whole scan of the demo set a user sees: its device log against a
+// reviewed copy, and the drives it lists. A drive captured on another
+// machine (its IDENTIFY and SMART sectors as files) is listed from a folder.
+#include "EnumerateDrivesHarness.h"
+
+#include "engine/DriveRecordFields.h"
+
+#include <QFileInfo>
+
+#include <fstream>
+#include <memory>
+
+using namespace scantest;
+
+namespace {
+
+QString FixturePath(const char* name) {
+    return QFileInfo(QString::fromUtf8(__FILE__))
+        .absoluteDir()
+        .filePath(QString("fixtures/") + name);
+}
+
+// Where two texts part, for a readable failure.
+std::string FirstDifference(const QString& a, const QString& b) {
+    int i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    const int line = a.left(i).count('\n') + 1;
+    return "line " + std::to_string(line) +
+           ":\n  got:      " + a.mid(i, 60).toLatin1().toStdString() +
+           "\n  expected: " + b.mid(i, 60).toLatin1().toStdString();
+}
+
+class DemoScanTest : public ScanTest {
+protected:
+    void SetUp() override {
+        ScanTest::SetUp();
+        demo = simulated::makeDemoSet();
+        platform::installBackend(demo.get());
+    }
+    std::unique_ptr<simulated::SimulatedBackend> demo;
+};
+
+TEST_F(DemoScanTest, TheDeviceLogIsTheReviewedOne) {
+    Scan();
+    const QString log = LogText();
+    QFile fixture(FixturePath("demo_scan.log"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly)) << fixture.fileName().toStdString();
+    const QString expected = QString::fromLatin1(fixture.readAll());
+    if (qEnvironmentVariableIsSet("RUVADUR_WRITE_FIXTURE")) {
+        QFile out(FixturePath("demo_scan.log.new"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(log.toLatin1());
+    }
+    EXPECT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(log == expected) << FirstDifference(log, expected);
+}
+
+struct Listed {
+    int number;
+    const char* model;
+    int platform;
+    int transport;
+    bool boot;
+    bool hasBios;
+    const char* bios;
+    const char* configId;
+};
+
+TEST_F(DemoScanTest, ListsTheMakersReadableDrives) {
+    Scan();
+    const Listed expected[] = {
+        {1, "KYT SV120 SSD       ", PlatformSorvik, TransportAta, false, false, "", "1SV12A03"},
+        {2, "KYT SV240 SSD       ", PlatformSorvik, TransportAta, false, false, "", "2SV24A01"},
+        {3, "KYT VESTRALIN3 480GB", PlatformHx, TransportScsi, false, true, "1.0.3.1021", ""},
+        {4, "KYT HX960 SSD       ", PlatformHx, TransportAta, false, false, "", ""},
+        {6, "KYT Tavo T2 1TB     ", PlatformHx, TransportAta, true, false, "", ""},
+        {7, "KYT MERIN M2 512GB  ", PlatformSorvik, TransportAta, false, true, "2.1.4", "1MR51B02"},
+    };
+    const std::vector<DriveRecord> records = Records();
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const DriveRecord& r = records[i];
+        const Listed& e = expected[i];
+        SCOPED_TRACE(e.number);
+        EXPECT_EQ(r.driveNumber, e.number);
+        EXPECT_EQ(r.model, e.model);
+        EXPECT_EQ(r.platformType, e.platform);
+        EXPECT_EQ(r.transport, e.transport);
+        EXPECT_EQ(r.isBootDrive, e.boot);
+        EXPECT_EQ(r.hasBios, e.hasBios);
+        EXPECT_EQ(r.biosVersion, e.bios);
+        EXPECT_EQ(drivefields::ConfigIdText(r.configId), e.configId);
+    }
+}
+
+// ---- A captured drive from a folder ---------------------------------------
+
+class CapturedDriveTest : public ScanTest {
+protected:
+    void Write(const QString& name, const simulated::Sector& sector,
+               const QString& folder = "captured") {
+        WriteBytes(folder + "/" + name,
+                   QByteArray(reinterpret_cast<const char*>(sector.data()), sector.size()));
+    }
+    void WriteBytes(const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(capture.filePath(name)).path()));
+        QFile f(capture.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir capture;
+};
+
+TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
+    // The sectors as a capture tool would have saved them: nothing but the
+    // IDENTIFY and SMART data of the drive.
+    const simulated::Sector identify =
+        simulated::IdentifyBuilder()
+            .model("KYT TORMEL 2 480GB")
+            .serial("KYT48T1104003321")
+            .firmware("TR2.11")
+            .sectors(937703088)
+            .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
+            .build();
+    simulated::Sector smart{};
+    smart[0] = 0x10;
+    Write("identify.bin", identify);
+    Write("smart.bin", smart);
+
+    std::string error;
+    std::unique_ptr<simulated::SimulatedBackend> loaded =
+        simulated::loadFromFolder(capture.path().toStdString(), error);
+    ASSERT_TRUE(loaded) << error;
+    platform::installBackend(loaded.get());
+    Scan();
+    const std::vector<DriveRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u) << LogText().toStdString();
+    const DriveRecord& r = records[0];
+    EXPECT_EQ(r.model, "KYT TORMEL 2 480GB  ");
+    EXPECT_EQ(r.serial, "KYT48T1104003321    ");
+    EXPECT_EQ(r.firmware, "TR2.11  ");
+    EXPECT_EQ(r.capacityText, "480GB"); // 937703088 sectors of 512 bytes
+    const QString oui = QLatin1String(settings::kMakerOui);
+    EXPECT_EQ(r.wwnText,
+              "5-" + oui.mid(0, 2) + "-" + oui.mid(2, 2) + "-" + oui.mid(4, 2) + " 123456789");
+    EXPECT_EQ(r.platformType, PlatformHx);
+    EXPECT_EQ(0, std::memcmp(r.identify, identify.data(), 512));
+    platform::installBackend(&backend);
+}
+
+// A bad description leaves out its own drive only: the program starts with
+// the drives that loaded and says which file and field were wrong.
+TEST_F(CapturedDriveTest, ABadDriveIsLeftOutAndTheOthersAreListed) {
+    const simulated::Sector identify =
+        simulated::IdentifyBuilder()
+            .model("KYT TORMEL 2 480GB")
+            .serial("KYT48T1104003321")
+            .firmware("TR2.11")
+            .sectors(937703088)
+            .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
+            .build();
+    Write("identify.bin", identify, "a-good");
+    WriteBytes("b-short/identify.bin", QByteArray(500, 'x'));
+    Write("identify.bin", identify, "c-unknown-field");
+    WriteBytes("c-unknown-field/drive.conf", "capacty=480103981056\n");
+
+    ::setenv("RUVADUR_DRIVES", capture.path().toLocal8Bit().constData(), 1);
+    std::string message;
+    EXPECT_TRUE(platform::selectBackendFromEnvironment(message));
+    ::unsetenv("RUVADUR_DRIVES");
+    EXPECT_NE(message.find("b-short/identify.bin: 500 bytes, expected 512"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("c-unknown-field/drive.conf: line 1: unknown key \"capacty\""),
+              std::string::npos)
+        << message;
+    Scan();
+    EXPECT_EQ(ListedNumbers(), std::vector<int>{0}) << "the good drive, first in name order";
+    platform::installBackend(&backend);
+}
+
+} // namespace
