@@ -1,6 +1,7 @@
 // The ATA frames through SG_IO.
 #include "platform/linux/PassThroughFrames.h"
 
+#include "platform/AtaPortChecks.h"
 #include "platform/linux/SatCommand.h"
 #include "platform/linux/SgIo.h"
 
@@ -11,48 +12,17 @@ namespace linuxdrives {
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 512;
+using platform::AtaFrameFields;
 
-// The fields both frame forms share, as the port driver checks them.
-struct AtaFrameFields {
-    USHORT length = 0;
-    USHORT flags = 0;
-    ULONG dataLength = 0;
-    ULONG timeout = 0;
-    UCHAR previous[8] = {};
-    UCHAR current[8] = {};
-};
-
-template <class Header> AtaFrameFields fieldsOf(const Header& h) {
-    AtaFrameFields f;
-    f.length = h.Length;
-    f.flags = h.AtaFlags;
-    f.dataLength = h.DataTransferLength;
-    f.timeout = h.TimeOutValue;
-    std::memcpy(f.previous, h.PreviousTaskFile, 8);
-    std::memcpy(f.current, h.CurrentTaskFile, 8);
-    return f;
-}
-
-// The header's own checks: its length, one direction at most, whole
-// sectors within the adapter's limit, and a direction for any data.
+// The port driver's checks on the header, in SAT's terms.
 bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
                  sat::Direction& direction) {
-    if (f.length != expectedLength)
+    platform::AtaTransfer transfer = platform::AtaTransfer::None;
+    if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
         return false;
-    const bool in = f.flags & ATA_FLAGS_DATA_IN;
-    const bool out = f.flags & ATA_FLAGS_DATA_OUT;
-    if (in && out)
-        return false;
-    if (f.dataLength % kSectorBytes != 0 || f.dataLength > maxTransfer)
-        return false;
-    if (f.dataLength == 0) {
-        direction = sat::Direction::None;
-        return true;
-    }
-    if (!in && !out)
-        return false;
-    direction = in ? sat::Direction::In : sat::Direction::Out;
+    direction = transfer == platform::AtaTransfer::In    ? sat::Direction::In
+                : transfer == platform::AtaTransfer::Out ? sat::Direction::Out
+                                                         : sat::Direction::None;
     return true;
 }
 
@@ -152,7 +122,7 @@ bool ataPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD
     }
     ATA_PASS_THROUGH_EX header;
     std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = fieldsOf(header);
+    const AtaFrameFields f = platform::ataFrameFields(header);
     sat::Direction direction = sat::Direction::None;
     if (!checkHeader(f, kHeader, disk.maxTransferBytes, direction)) {
         error = ERROR_INVALID_PARAMETER;
@@ -196,7 +166,7 @@ bool ataPassThroughDirect(const DiskChannel& disk, platform::IoRequest& request,
     }
     ATA_PASS_THROUGH_DIRECT header;
     std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = fieldsOf(header);
+    const AtaFrameFields f = platform::ataFrameFields(header);
     sat::Direction direction = sat::Direction::None;
     if (!checkHeader(f, kHeader, disk.maxTransferBytes, direction) ||
         (direction != sat::Direction::None && header.DataBuffer == nullptr)) {

@@ -1,5 +1,6 @@
 #include "platform/simulated/AtaFrames.h"
 
+#include "platform/AtaPortChecks.h"
 #include "platform/simulated/AtaExecution.h"
 
 #include <cstring>
@@ -8,26 +9,7 @@ namespace simulated {
 
 namespace {
 
-// The fields both frame forms share, as the port driver checks them.
-struct AtaFrameFields {
-    USHORT length = 0;
-    USHORT flags = 0;
-    ULONG dataLength = 0;
-    ULONG timeout = 0;
-    UCHAR previous[8] = {};
-    UCHAR current[8] = {};
-};
-
-template <class Header> AtaFrameFields fieldsOf(const Header& h) {
-    AtaFrameFields f;
-    f.length = h.Length;
-    f.flags = h.AtaFlags;
-    f.dataLength = h.DataTransferLength;
-    f.timeout = h.TimeOutValue;
-    std::memcpy(f.previous, h.PreviousTaskFile, 8);
-    std::memcpy(f.current, h.CurrentTaskFile, 8);
-    return f;
-}
+using platform::AtaFrameFields;
 
 AtaRegisters decodeTaskFile(const AtaFrameFields& f) {
     AtaRegisters r;
@@ -66,26 +48,15 @@ template <class Header> void encodeResult(Header& h, const AtaResult& r, bool ex
     }
 }
 
-// The checks the port driver makes on the header itself. Returns the data
-// phase, or false when the frame is refused.
+// The port driver's checks on the header, in this drive's terms.
 bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
                  DataPhase& phase) {
-    if (f.length != expectedLength)
+    platform::AtaTransfer transfer = platform::AtaTransfer::None;
+    if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
         return false;
-    const bool in = f.flags & ATA_FLAGS_DATA_IN;
-    const bool out = f.flags & ATA_FLAGS_DATA_OUT;
-    if (in && out)
-        return false;
-    if (f.dataLength % kSectorBytes != 0 || f.dataLength > maxTransfer)
-        return false;
-    if (f.dataLength == 0) {
-        phase = DataPhase::None;
-        return true;
-    }
-    // A transfer length needs a direction to go with it.
-    if (!in && !out)
-        return false;
-    phase = in ? DataPhase::In : DataPhase::Out;
+    phase = transfer == platform::AtaTransfer::In    ? DataPhase::In
+            : transfer == platform::AtaTransfer::Out ? DataPhase::Out
+                                                     : DataPhase::None;
     return true;
 }
 
@@ -122,7 +93,7 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
     }
     ATA_PASS_THROUGH_EX header;
     std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = fieldsOf(header);
+    const AtaFrameFields f = platform::ataFrameFields(header);
     DataPhase phase = DataPhase::None;
     if (!checkHeader(f, kHeader, gate.maxTransfer, phase)) {
         error = ERROR_INVALID_PARAMETER;
@@ -176,7 +147,7 @@ bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, D
     }
     ATA_PASS_THROUGH_DIRECT header;
     std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = fieldsOf(header);
+    const AtaFrameFields f = platform::ataFrameFields(header);
     DataPhase phase = DataPhase::None;
     if (!checkHeader(f, kHeader, gate.maxTransfer, phase) ||
         (phase != DataPhase::None && header.DataBuffer == nullptr)) {

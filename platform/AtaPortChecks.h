@@ -1,0 +1,61 @@
+// What a port driver checks on an ATA pass-through frame before any command
+// reaches the drive: shared by every drive back end, so the simulated drives
+// and the machine's own drives refuse exactly the same frames.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+constexpr uint32_t kAtaSectorBytes = 512;
+
+enum class AtaTransfer { None, In, Out };
+
+// The fields the two frame forms (ATA_PASS_THROUGH_EX and _DIRECT) share.
+struct AtaFrameFields {
+    USHORT length = 0;
+    USHORT flags = 0;
+    ULONG dataLength = 0;
+    ULONG timeout = 0;
+    UCHAR previous[8] = {};
+    UCHAR current[8] = {};
+};
+
+template <class Header> AtaFrameFields ataFrameFields(const Header& h) {
+    AtaFrameFields f;
+    f.length = h.Length;
+    f.flags = h.AtaFlags;
+    f.dataLength = h.DataTransferLength;
+    f.timeout = h.TimeOutValue;
+    std::memcpy(f.previous, h.PreviousTaskFile, sizeof f.previous);
+    std::memcpy(f.current, h.CurrentTaskFile, sizeof f.current);
+    return f;
+}
+
+// The header's own checks: its length, one direction at most, whole sectors
+// within the adapter's limit, and a direction for any data. False: the
+// request is refused (ERROR_INVALID_PARAMETER).
+inline bool checkAtaHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
+                           AtaTransfer& transfer) {
+    if (f.length != expectedLength)
+        return false;
+    const bool in = f.flags & ATA_FLAGS_DATA_IN;
+    const bool out = f.flags & ATA_FLAGS_DATA_OUT;
+    if (in && out)
+        return false;
+    if (f.dataLength % kAtaSectorBytes != 0 || f.dataLength > maxTransfer)
+        return false;
+    if (f.dataLength == 0) {
+        transfer = AtaTransfer::None;
+        return true;
+    }
+    if (!in && !out)
+        return false;
+    transfer = in ? AtaTransfer::In : AtaTransfer::Out;
+    return true;
+}
+
+} // namespace platform
