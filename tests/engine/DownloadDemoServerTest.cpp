@@ -129,7 +129,7 @@ TEST_F(DemoServerTest, EveryUpdateOfTheDemoDrivesFindsItsImage) {
             const int before = recorder.StepCount(update.step);
             ASSERT_EQ(update.request(), 0);
             ASSERT_TRUE(SpinUntilIdle());
-            EXPECT_EQ(recorder.StepCount(update.step), before + 1) << "no image handed over";
+            EXPECT_TRUE(recorder.WaitForStep(update.step, before + 1)) << "no image handed over";
             EXPECT_GE(engine->downloadSize, kMinimumImageBytes);
             ++updates;
         }

@@ -266,6 +266,8 @@ TEST_F(DownloadTransferTest, APendingBiosUpdateIsRoutedFirst) {
     engine->biosDownloadPending = true;
     server.ReleaseHeld();
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventBiosDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventBiosDownloaded});
 }
 
@@ -283,6 +285,8 @@ TEST_F(DownloadTransferTest, ATableChangeDuringAZentriaDownloadStillReachesTheZe
              KytDrive(4, "KYT SV240 SSD", "SV1.10", "2SV24A01")});
     server.ReleaseHeld();
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventZentriaDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventZentriaDownloaded});
 }
 
@@ -291,6 +295,8 @@ TEST_F(DownloadTransferTest, AConfigIdDownloadOfAZentriaLookingDriveGoesToTheFir
     server.SetAnswer(ImagePath("release/", "E1234ABC"), Answer::Ok(testhttp::Pattern(40000)));
     ASSERT_EQ(engine->DownloadFirmware("E1234ABC", 0), 0);
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventFirmwareDownloaded});
 }
 
@@ -312,6 +318,8 @@ TEST_F(DownloadTransferTest, ADownloadUnderWayHoldsTheEngineBusy) {
 
     server.ReleaseHeld();
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventFirmwareDownloaded});
     EXPECT_EQ(engine->RequestReadSmart(0), 0);
     EXPECT_TRUE(recorder.WaitForStep(EventReadSmart));
@@ -330,6 +338,8 @@ TEST_F(DownloadTransferTest, AGivenUpBiosDownloadLeavesBothFlagsClear) {
     server.SetAnswer(FirmwarePath(), Answer::Ok(testhttp::Pattern(40000)));
     ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventFirmwareDownloaded});
     EXPECT_EQ(engine->RequestReadSmart(0), 0);
 }
@@ -397,6 +407,8 @@ TEST_F(DownloadWaitTest, BytesArrivingLateButInTimeAreTaken) {
 
     // The download itself ends as usual and wakes its step.
     ASSERT_TRUE(SpinUntilIdle());
+    // The step observer runs just after the step clears busy.
+    ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded));
     EXPECT_EQ(recorder.Steps(), std::vector<int>{EventFirmwareDownloaded});
 }
 

@@ -195,7 +195,8 @@ protected:
         const int stepsBefore = recorder.StepCount(EventOf(step));
         ASSERT_EQ(engine->UpdateZentriaFirmware(0), 0);
         ASSERT_TRUE(SpinUntilIdle());
-        ASSERT_EQ(recorder.StepCount(EventOf(step)), stepsBefore + 1);
+        // Busy is the step's last action; the step observer runs just after.
+        ASSERT_TRUE(recorder.WaitForStep(EventOf(step), stepsBefore + 1));
         QCoreApplication::processEvents(); // the queued messages of the step
         EXPECT_EQ(platform::liveHeapAllocations(), heapBase) << "every buffer freed";
     }
