@@ -368,6 +368,7 @@ TEST_F(TestModeFolderTest, LocalPicksAPackageInsteadOfDownloading) {
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(messages, std::vector<Message>{c.noPackage});
         EXPECT_EQ(recorder.CountOf(c.failedStatus), failuresBefore + 1);
+        ASSERT_TRUE(recorder.WaitForStep(c.packageEvent));
         EXPECT_EQ(recorder.StepCount(c.packageEvent), 1);
         EXPECT_FALSE(engine->busy);
         EXPECT_FALSE(engine->biosDownloadPending);

@@ -109,6 +109,7 @@ TEST_F(DownloadTransferTest, ThirtyTwoKibibytesAreTheSmallestImage) {
     messages.clear();
     DownloadFirmwareAnswered(Answer::Ok(testhttp::Pattern(32768)));
     EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded));
     EXPECT_EQ(recorder.StepCount(EventFirmwareDownloaded), 1);
     EXPECT_EQ(engine->downloadSize, 32768);
 }
