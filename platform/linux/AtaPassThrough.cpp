@@ -1,7 +1,7 @@
 // The ATA frames through SG_IO.
 #include "platform/linux/PassThroughFrames.h"
 
-#include "platform/AtaPortChecks.h"
+#include "platform/PortChecks.h"
 #include "platform/linux/SatCommand.h"
 #include "platform/linux/SgIo.h"
 
@@ -17,12 +17,12 @@ using platform::AtaFrameFields;
 // The port driver's checks on the header, in SAT's terms.
 bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
                  sat::Direction& direction) {
-    platform::AtaTransfer transfer = platform::AtaTransfer::None;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
     if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
         return false;
-    direction = transfer == platform::AtaTransfer::In    ? sat::Direction::In
-                : transfer == platform::AtaTransfer::Out ? sat::Direction::Out
-                                                         : sat::Direction::None;
+    direction = transfer == platform::PortTransfer::In    ? sat::Direction::In
+                : transfer == platform::PortTransfer::Out ? sat::Direction::Out
+                                                          : sat::Direction::None;
     return true;
 }
 

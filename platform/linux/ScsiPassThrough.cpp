@@ -1,6 +1,7 @@
 // The SCSI frame through SG_IO, its command block as given.
 #include "platform/linux/PassThroughFrames.h"
 
+#include "platform/PortChecks.h"
 #include "platform/linux/SgIo.h"
 
 #include <algorithm>
@@ -12,30 +13,17 @@ namespace linuxdrives {
 namespace {
 
 constexpr DWORD kHeader = sizeof(SCSI_PASS_THROUGH);
-constexpr UCHAR kMaxCdbLength = sizeof(SCSI_PASS_THROUGH::Cdb);
 
-// The checks the port driver makes before the command reaches the device.
+// The port driver's checks, in this back end's terms.
 bool checkFrame(const SCSI_PASS_THROUGH& h, const platform::IoRequest& request,
                 uint32_t maxTransfer, Transfer& transfer) {
-    if (h.Length != kHeader || h.CdbLength == 0 || h.CdbLength > kMaxCdbLength)
+    platform::PortTransfer t = platform::PortTransfer::None;
+    if (!platform::checkScsiFrame(h, request, maxTransfer, t))
         return false;
-    if (h.DataIn > SCSI_IOCTL_DATA_UNSPECIFIED || h.DataTransferLength > maxTransfer)
-        return false;
-    if (h.SenseInfoLength > 0) {
-        const uint64_t senseEnd = uint64_t(h.SenseInfoOffset) + h.SenseInfoLength;
-        if (h.SenseInfoOffset < kHeader || senseEnd > request.outSize)
-            return false;
-    }
-    if (h.DataTransferLength == 0) {
-        transfer = Transfer::None;
-        return true;
-    }
-    if (h.DataIn == SCSI_IOCTL_DATA_UNSPECIFIED)
-        return false;
-    transfer = h.DataIn == SCSI_IOCTL_DATA_IN ? Transfer::FromDevice : Transfer::ToDevice;
-    const uint64_t end = uint64_t(h.DataBufferOffset) + h.DataTransferLength;
-    const DWORD room = transfer == Transfer::FromDevice ? request.outSize : request.inSize;
-    return h.DataBufferOffset >= kHeader && end <= room;
+    transfer = t == platform::PortTransfer::In    ? Transfer::FromDevice
+               : t == platform::PortTransfer::Out ? Transfer::ToDevice
+                                                  : Transfer::None;
+    return true;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/simulated/AtaFrames.h"
 
-#include "platform/AtaPortChecks.h"
+#include "platform/PortChecks.h"
 #include "platform/simulated/AtaExecution.h"
 
 #include <cstring>
@@ -51,12 +51,12 @@ template <class Header> void encodeResult(Header& h, const AtaResult& r, bool ex
 // The port driver's checks on the header, in this drive's terms.
 bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
                  DataPhase& phase) {
-    platform::AtaTransfer transfer = platform::AtaTransfer::None;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
     if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
         return false;
-    phase = transfer == platform::AtaTransfer::In    ? DataPhase::In
-            : transfer == platform::AtaTransfer::Out ? DataPhase::Out
-                                                     : DataPhase::None;
+    phase = transfer == platform::PortTransfer::In    ? DataPhase::In
+            : transfer == platform::PortTransfer::Out ? DataPhase::Out
+                                                      : DataPhase::None;
     return true;
 }
 

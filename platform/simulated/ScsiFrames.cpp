@@ -1,5 +1,6 @@
 #include "platform/simulated/ScsiFrames.h"
 
+#include "platform/PortChecks.h"
 #include "platform/simulated/AtaExecution.h"
 #include "platform/simulated/ScsiCommand.h"
 #include "platform/simulated/SenseData.h"
@@ -12,7 +13,6 @@ namespace simulated {
 namespace {
 
 constexpr DWORD kHeader = sizeof(SCSI_PASS_THROUGH);
-constexpr UCHAR kMaxCdbLength = sizeof(SCSI_PASS_THROUGH::Cdb);
 
 struct DriveGate {
     bool acceptsScsi;
@@ -24,28 +24,16 @@ DriveGate gateOf(DriveCore& core) {
     return {core.state.description.acceptsScsiPassThrough, core.state.description.maxTransferBytes};
 }
 
-// The checks the port driver makes before the command reaches the device.
+// The port driver's checks, in this back end's terms.
 bool checkFrame(const SCSI_PASS_THROUGH& h, const platform::IoRequest& request,
                 uint32_t maxTransfer, DataPhase& phase) {
-    if (h.Length != kHeader || h.CdbLength == 0 || h.CdbLength > kMaxCdbLength)
+    platform::PortTransfer t = platform::PortTransfer::None;
+    if (!platform::checkScsiFrame(h, request, maxTransfer, t))
         return false;
-    if (h.DataIn > SCSI_IOCTL_DATA_UNSPECIFIED || h.DataTransferLength > maxTransfer)
-        return false;
-    if (h.SenseInfoLength > 0) {
-        const uint64_t senseEnd = uint64_t(h.SenseInfoOffset) + h.SenseInfoLength;
-        if (h.SenseInfoOffset < kHeader || senseEnd > request.outSize)
-            return false;
-    }
-    if (h.DataTransferLength == 0) {
-        phase = DataPhase::None;
-        return true;
-    }
-    if (h.DataIn == SCSI_IOCTL_DATA_UNSPECIFIED)
-        return false;
-    phase = h.DataIn == SCSI_IOCTL_DATA_IN ? DataPhase::In : DataPhase::Out;
-    const uint64_t end = uint64_t(h.DataBufferOffset) + h.DataTransferLength;
-    const DWORD room = phase == DataPhase::In ? request.outSize : request.inSize;
-    return h.DataBufferOffset >= kHeader && end <= room;
+    phase = t == platform::PortTransfer::In    ? DataPhase::In
+            : t == platform::PortTransfer::Out ? DataPhase::Out
+                                               : DataPhase::None;
+    return true;
 }
 
 } // namespace
