@@ -14,7 +14,7 @@ constexpr int kEntryBytes = 12;
 constexpr int kEntryCount = 30;
 
 // Entry bytes.
-constexpr int kIdByte = 0;      // 0 = empty entry; the list ends at the first
+constexpr int kIdByte = 0;      // 0 = an unused slot
 constexpr int kCurrentByte = 3; // normalized value (flags 1-2, worst 4 unused)
 constexpr int kRawFirstByte = 5;
 constexpr int kRawBytes = 6;

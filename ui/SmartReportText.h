@@ -26,14 +26,16 @@ SmartReportDrive SelectedDriveTexts(QCToolboxDlg* owner);
 // The header of the 512-byte SMART READ DATA sector's report.
 QString ReportHeader(const SmartReportDrive& drive, const uint8_t* sector);
 
-// Appends formatLine's line of each used entry, in order, up to the first
-// empty one; never reads past the 30th entry.
+// Appends formatLine's line of each used entry of the 30, in slot order.
+// An empty entry (id 0) is an unused slot, not the end of the table: drives
+// leave holes and list attributes after them. Nothing past the 30th entry is
+// read.
 template <class FormatLine>
 void AppendAttributeLines(QString& report, const uint8_t* sector, FormatLine formatLine) {
     for (int i = 0; i < smartdata::kEntryCount; ++i) {
         const uint8_t* entry = smartdata::Entry(sector, i);
         if (smartdata::AttributeId(entry) == 0)
-            return;
+            continue;
         QString line;
         formatLine(line, entry);
         report += line;

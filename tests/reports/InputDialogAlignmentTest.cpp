@@ -46,7 +46,9 @@ TEST(SectorAlignmentDialogTest, IsMadeAsTheFormSays) {
                    {"pushButton", "QPushButton", "Cancel", QRect(150, 170, 75, 23)},
                    {"label", "QLabel",
                     "Warning: This operation wil reformat your drive - All data will be lost",
-                    QRect(20, 60, 330, 13)},
+                    // 3 px wider than on Windows: Tahoma as Qt lays it out
+                    // needs 332 px for the text.
+                    QRect(20, 60, 333, 13)},
                    {"combooffset", "QComboBox", nullptr, QRect(30, 110, 101, 22)},
                    {"Ok", "QPushButton", "OK", QRect(240, 170, 75, 23)},
                    {"label_2", "QLabel", "Select Sector Alignment", QRect(160, 110, 120, 13)},

@@ -1,13 +1,10 @@
 // The compiled-in pictures under their resource names and sizes, and the
-// Windows font families resolving to metric-compatible installed fonts so
-// that the fixed-size labels hold their texts.
+// Windows font families resolving to metric-compatible fonts (the dialog
+// font to Wine's Tahoma); LabelFitTest checks the labels at those fonts.
 // The form headers are generated for this program from ui/forms.
 #include "ui_QCToolboxDlg.h"
 
 #include "UiHarness.h"
-
-#include "ui/QCDrives.h"
-#include "ui_QCDrives.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -70,57 +67,62 @@ TEST_F(PicturesAndFontsTest, ActiveAndInactiveTabPicturesDiffer) {
 
 struct FamilyCase {
     const char* windowsFamily;
-    const char* installed;
+    const char* installed; // null: the dialog font's family
 };
 
 const FamilyCase kFamilies[] = {
     {"Times New Roman", "Liberation Serif"},
     {"Arial", "Liberation Sans"},
     {"Courier New", "Liberation Mono"},
-    {"MS Shell Dlg 2", "Liberation Sans"},
+    {"MS Shell Dlg 2", nullptr},
+    {"MS Shell Dlg", nullptr},
+    {"MS Shell Dlg2", nullptr}, // as the Details page spells it
+    {"Tahoma", nullptr},
 };
 
 TEST_F(PicturesAndFontsTest, WindowsFamiliesResolveToMetricCompatibleFonts) {
     for (const FamilyCase& c : kFamilies) {
         SCOPED_TRACE(c.windowsFamily);
-        EXPECT_EQ(QFontInfo(QFont(c.windowsFamily, 10)).family(), c.installed);
+        const QString expected =
+            c.installed ? QString::fromLatin1(c.installed) : windowsfonts::DialogFamily();
+        EXPECT_EQ(QFontInfo(QFont(c.windowsFamily, 10)).family(), expected);
     }
-    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), windowsfonts::DialogFamily());
     EXPECT_EQ(QApplication::font().pointSize(), 8);
 }
 
-// Every fixed-size label of the main window and the Drives page holds the
-// longest text it shows, in the font it shows it in.
-TEST_F(PicturesAndFontsTest, FixedSizeLabelsHoldTheirTexts) {
-    OpenDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    auto* page = dialog->findChild<QCDrives*>();
-    page->ResetPage(); // the caption font
-    struct Fit {
-        QLabel* label;
-        QString text;
-    };
-    const Fit fits[] = {
-        {dialog->ui->lkyt, dialog->ui->lkyt->text()},
-        {dialog->ui->ldrives, "Drives"},
-        {dialog->ui->ltools, "Tools"},
-        {dialog->ui->lsecurity, "Security"},
-        {dialog->ui->ldetails, "Details"},
-        {dialog->ui->label, "WARNING: Internet connection is not available!"},
-        {dialog->ui->label,
-         "Building new mapping table which may take up to 2 minutes, please wait "},
-        {page->ui->lmodel, "Model Number:"},
-        {page->ui->lcty, "Capacity:"},
-        {page->ui->lserial, "Serial Number:"},
-        {page->ui->lfirm, "Firmware:"},
-        {page->ui->lwwn, "WWN:"},
-        {page->ui->lBIOSRev, "BIOS Revision:"},
-        {page->ui->lwwndata, "5-a1-b2-c3 123456789"},
-        {page->ui->lmodeldata, "KYT S100 SERIES 240G"},
-    };
-    for (const Fit& fit : fits) {
-        SCOPED_TRACE(fit.label->objectName().toStdString());
-        EXPECT_LE(QFontMetrics(fit.label->font()).horizontalAdvance(fit.text), fit.label->width());
+// The dialog font is Wine's Tahoma from fonts-wine, regular and bold, as
+// scripts/setup installs it. Without its files the program falls back to
+// Liberation Sans, whose wider widths clip labels: under CI that is a fault
+// of the machine's set-up, not a reason to skip.
+TEST_F(PicturesAndFontsTest, DialogFontIsWinesTahomaInBothWeights) {
+    if (!QFile::exists(windowsfonts::TahomaFile()) ||
+        !QFile::exists(windowsfonts::TahomaBoldFile())) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "Wine's Tahoma is missing: " << windowsfonts::TahomaFile().toStdString()
+                   << " (fonts-wine; scripts/setup installs it)";
+        GTEST_SKIP() << "fonts-wine is not installed";
+    }
+    ASSERT_TRUE(windowsfonts::TahomaLoaded());
+    EXPECT_EQ(windowsfonts::DialogFamily(), "Tahoma");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontInfo regularInfo(QApplication::font());
+    const QFontInfo boldInfo(bold);
+    EXPECT_EQ(regularInfo.family(), "Tahoma");
+    EXPECT_FALSE(regularInfo.bold());
+    EXPECT_EQ(boldInfo.family(), "Tahoma");
+    EXPECT_TRUE(boldInfo.bold());
+    // Tahoma's own bold face is wider than the regular one, not a copy of it.
+    EXPECT_GT(QFontMetrics(bold).horizontalAdvance("Details"),
+              QFontMetrics(QApplication::font()).horizontalAdvance("Details"));
+    // Windows' Tahoma at 8 points: narrower than Arial's widths, which clip
+    // the Details page's two descriptions.
+    const QFont arial("Arial", 8);
+    for (const char* text : {"Display IDENTIFY DEVICE DATA", "Display SMART READ DATA"}) {
+        SCOPED_TRACE(text);
+        EXPECT_LT(QFontMetrics(QApplication::font()).horizontalAdvance(text),
+                  QFontMetrics(arial).horizontalAdvance(text));
     }
 }
 

@@ -60,6 +60,38 @@ inline std::vector<uint8_t> MakeSector(uint16_t revision,
     return sector;
 }
 
+// The attribute table of a real drive: slots 0-19 used, slots 20 and 21
+// empty, then attributes CBh (203) and F0h (240) in slots 22 and 23, the rest
+// empty. A report that stops at the first empty slot loses the last two.
+constexpr int kFirstHole = 20;
+constexpr int kSecondHole = 21;
+constexpr uint8_t kAfterHoleIds[] = {0xCB, 0xF0};
+constexpr uint8_t kBeforeHoleIds[] = {0x01, 0x05, 0x09, 0x0C, 0x0D, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE,
+                                      0xB1, 0xB5, 0xB6, 0xB7, 0xB8, 0xBB, 0xC2, 0xC3, 0xC4, 0xC6};
+static_assert(sizeof kBeforeHoleIds == kFirstHole, "the used slots before the holes");
+
+inline std::vector<uint8_t> MakeSectorWithHoles() {
+    std::vector<uint8_t> sector = MakeSector(1, {});
+    for (int slot = 0; slot < kFirstHole; ++slot)
+        PutEntry(sector, slot,
+                 {kBeforeHoleIds[slot], 100, {static_cast<uint8_t>(slot + 1), 0, 0, 0, 0, 0, 0}});
+    // Empty slots that still carry bytes: only the id marks a slot unused.
+    PutEntry(sector, kFirstHole, {0x00, 100, {0x11, 0x22, 0, 0, 0, 0, 0}});
+    PutEntry(sector, kSecondHole, {0x00, 0, {0, 0, 0, 0, 0, 0, 0}});
+    PutEntry(sector, kSecondHole + 1, {kAfterHoleIds[0], 100, {0x2A, 0x00, 0, 0, 0, 0, 0}});
+    PutEntry(sector, kSecondHole + 2, {kAfterHoleIds[1], 100, {0x10, 0x27, 0, 0, 0, 0, 0}});
+    return sector;
+}
+
+// The attribute ids of the report's lines after the header, in order (each
+// line opens with a tab and the id in three columns).
+inline std::vector<int> LineIds(const std::vector<QString>& lines, size_t headerLines = 8) {
+    std::vector<int> ids;
+    for (size_t i = headerLines; i < lines.size(); ++i)
+        ids.push_back(lines[i].mid(1, 3).trimmed().toInt());
+    return ids;
+}
+
 // An expected text as written in the tests: physical line breaks are layout
 // only; the escapes \t, \r and \n stand for their characters.
 inline QString Expand(const char* written) {

@@ -155,15 +155,47 @@ TEST(HxReport, FirstEntryEmptyGivesTheHeaderAlone) {
     EXPECT_EQ(Report(MakeSector(0, {})), Expand(kHeaderOnly));
 }
 
-TEST(HxReport, ListEndsAtTheFirstEmptyEntryAndAfterThirty) {
+TEST(HxReport, EmptySlotsAreSkippedAndTheListEndsAfterThirty) {
     std::vector<uint8_t> sector = MakeSector(0, {{0x09, 1, {}}, {0x00, 1, {}}, {0x0C, 1, {}}});
-    EXPECT_EQ(Lines(Report(sector)).size(), 9u);
+    EXPECT_EQ(LineIds(Lines(Report(sector))), (std::vector<int>{0x09, 0x0C}));
 
     sector = MakeSector(0, {});
     for (int i = 0; i < kEntries; ++i)
         PutEntry(sector, i, {0xE9, 0, {static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0}});
     const std::vector<QString> lines = Lines(Report(sector));
     ASSERT_EQ(lines.size(), 8u + kEntries);
+    EXPECT_TRUE(lines.back().endsWith(" 29\r\n"));
+}
+
+// A real drive's table: two empty slots, then 203 (a named attribute here)
+// and 240, listed after the twenty before the holes, in slot order.
+TEST(HxReport, AttributesAfterEmptySlotsOfARealDriveAreListed) {
+    const std::vector<QString> lines = Lines(Report(MakeSectorWithHoles()));
+    std::vector<int> expected(std::begin(kBeforeHoleIds), std::end(kBeforeHoleIds));
+    expected.insert(expected.end(), std::begin(kAfterHoleIds), std::end(kAfterHoleIds));
+    EXPECT_EQ(LineIds(lines), expected);
+    ASSERT_EQ(lines.size(), 8u + expected.size());
+    EXPECT_EQ(lines[lines.size() - 2].toStdString(),
+              Expand(R"(\t203: SSD Total Count of Read Sectors (Corr)  42\r\n)").toStdString());
+    EXPECT_EQ(lines.back().toStdString(),
+              Expand(R"(\t240: Unrecognized Attribute                  10000\r\n)").toStdString());
+}
+
+// Holes anywhere, the last slot used: every used slot in order, and the bytes
+// after the 30th entry (which look like a used entry) never read.
+TEST(HxReport, HolesBeforeTheLastSlotAndNothingPastIt) {
+    std::vector<uint8_t> sector = MakeSector(0, {});
+    std::vector<int> expected;
+    for (int i = 0; i < kEntries; ++i) {
+        const bool hole = i % 4 == 2 || i == 28;
+        const uint8_t id = hole ? 0 : static_cast<uint8_t>(0xC0 + i);
+        PutEntry(sector, i, {id, 1, {static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0}});
+        if (!hole)
+            expected.push_back(id);
+    }
+    const std::vector<QString> lines = Lines(Report(sector));
+    EXPECT_EQ(LineIds(lines), expected);
+    ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().endsWith(" 29\r\n"));
 }
 

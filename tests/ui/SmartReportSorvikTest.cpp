@@ -198,12 +198,54 @@ TEST_F(SorvikReportTest, FirstEntryEmptyGivesTheHeaderAlone) {
     EXPECT_EQ(Report(MakeSector(0x0101, {})), Expand(kHeaderRevision257));
 }
 
-TEST_F(SorvikReportTest, ListEndsAtTheFirstEmptyEntry) {
+TEST_F(SorvikReportTest, AnEmptySlotIsSkippedAndTheEntriesAfterItListed) {
     const std::vector<uint8_t> sector =
         MakeSector(0x0101, {{0x09, 100, kNone}, {0x00, 100, kJunk}, {0x0C, 100, kNone}});
     const std::vector<QString> lines = Lines(Report(sector));
-    ASSERT_EQ(lines.size(), 9u);
-    EXPECT_TRUE(lines.back().startsWith("\t  9: SSD Power-On Hours"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_TRUE(lines[8].startsWith("\t  9: SSD Power-On Hours"));
+    EXPECT_TRUE(lines[9].startsWith("\t 12: SSD Power Cycle Count"));
+}
+
+// A real drive's table: two empty slots, then 203 and 240, which the report
+// lists after the twenty before the holes, in slot order.
+TEST_F(SorvikReportTest, AttributesAfterEmptySlotsOfARealDriveAreListed) {
+    const std::vector<QString> lines = Lines(Report(MakeSectorWithHoles()));
+    std::vector<int> expected(std::begin(kBeforeHoleIds), std::end(kBeforeHoleIds));
+    expected.insert(expected.end(), std::begin(kAfterHoleIds), std::end(kAfterHoleIds));
+    EXPECT_EQ(LineIds(lines), expected);
+    ASSERT_EQ(lines.size(), 8u + expected.size());
+    EXPECT_EQ(lines[lines.size() - 2].toStdString(),
+              Expand(R"(\t203: Unrecognized Attribute                 )"
+                     R"(Value: 100 Raw Data: 2a 00 00 00 00 00 00\r\n)")
+                  .toStdString());
+    EXPECT_EQ(lines.back().toStdString(), Expand(R"(\t240: Unrecognized Attribute                 )"
+                                                 R"(Value: 100 Raw Data: 10 27 00 00 00 00 00\r\n)")
+                                              .toStdString());
+    // Neither is a listed attribute: hiding the unlisted ones drops them, and
+    // the holes still end nothing.
+    std::vector<int> listed;
+    for (int id : expected)
+        if (id == 0x01 || smartreport::InFilterList(static_cast<uint32_t>(id)))
+            listed.push_back(id);
+    ASSERT_LT(listed.size(), expected.size());
+    EXPECT_EQ(LineIds(Lines(Report(MakeSectorWithHoles(), true))), listed);
+}
+
+// Holes anywhere, the last slot used: every used slot in order, and the
+// bytes after the 30th entry (which look like a used entry) never read.
+TEST_F(SorvikReportTest, HolesBeforeTheLastSlotAndNothingPastIt) {
+    std::vector<uint8_t> sector = MakeSector(0x0101, {});
+    std::vector<int> expected;
+    for (int i = 0; i < kEntries; ++i) {
+        const bool hole = i == 0 || i == 13 || i == 27 || i == 28;
+        const uint8_t id = hole ? 0 : static_cast<uint8_t>(0x80 + i);
+        PutEntry(sector, i, {id, 10, kNone});
+        if (!hole)
+            expected.push_back(id);
+    }
+    EXPECT_EQ(LineIds(Lines(Report(sector))), expected);
+    EXPECT_EQ(expected.back(), 0x80 + kEntries - 1);
 }
 
 TEST_F(SorvikReportTest, ThirtyEntriesGiveThirtyLinesAndNothingPastThem) {

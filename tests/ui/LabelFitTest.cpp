@@ -1,0 +1,218 @@
+// Every text of the forms is whole at the fonts the program really uses (the
+// dialog font is Wine's Tahoma): each label of the main window, of the four
+// pages and of the input dialogs holds its text within its fixed width, and
+// the report headers fit their text edits, which have no horizontal scroll bar.
+// The form headers are generated for this program from ui/forms.
+#include "ui_QCDetails.h"
+#include "ui_QCDrives.h"
+#include "ui_QCToolboxDlg.h"
+
+#include "SmartReportFixture.h"
+#include "UiHarness.h"
+
+#include "ui/QCDetails.h"
+#include "ui/QCDrives.h"
+#include "ui/QCSecurity.h"
+#include "ui/QCSmartReadData.h"
+#include "ui/QCSmartReadDataHX.h"
+#include "ui/QCTools.h"
+#include "ui/reports/QCBiosFolderDlg.h"
+#include "ui/reports/QCFolderDlg.h"
+#include "ui/reports/QCIdentityData.h"
+#include "ui/reports/QCSectorAlignmentDlg.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+using namespace uitest;
+
+namespace {
+
+// The width a label gives its text: its contents less a positive indent.
+int TextRoom(const QLabel* label) {
+    const int indent = label->indent() > 0 ? label->indent() : 0;
+    return label->contentsRect().width() - indent;
+}
+
+int TextWidth(const QLabel* label, const QString& text) {
+    return QFontMetrics(label->font()).horizontalAdvance(text);
+}
+
+// Every label under root that can be seen holds the text it shows now (the
+// rows a page always hides, and its zero-sized labels, are never seen).
+// Returns how many were checked, so that a sweep that finds none fails.
+int ExpectLabelsHoldTheirTexts(const QWidget* root) {
+    int checked = 0;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->width() == 0 || label->text().isEmpty() ||
+            label->wordWrap())
+            continue;
+        SCOPED_TRACE(QString("%1 \"%2\"").arg(label->objectName(), label->text()).toStdString());
+        EXPECT_LE(TextWidth(label, label->text()), TextRoom(label));
+        ++checked;
+    }
+    return checked;
+}
+
+class LabelFitTest : public DialogTest {
+protected:
+    // A drive with the longest name the table can give selected, so that the
+    // page headers carry it.
+    void OpenWithLongestDriveName() {
+        OpenDialog();
+        ASSERT_FALSE(HasFatalFailure());
+        ListDrives({MakeDrive(QCDevice::kDriveTableSize - 1, "KYT VESTRALIN3 480GB", "HE2.10")});
+        dialog->OnDriveSelected(0);
+    }
+};
+
+// The clipped texts seen before the dialog font was Tahoma: both fit now.
+TEST_F(LabelFitTest, DetailsDescriptionsThatClippedInArialNowFit) {
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = dialog->findChild<QCDetails*>();
+    ASSERT_NE(page, nullptr);
+    for (QLabel* label : {page->ui->label_2, page->ui->label_4}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(QFontInfo(label->font()).family(), windowsfonts::DialogFamily());
+        EXPECT_LE(TextWidth(label, label->text()), TextRoom(label));
+    }
+    EXPECT_EQ(page->ui->label_2->text(), "Display IDENTIFY DEVICE DATA");
+    EXPECT_EQ(page->ui->label_4->text(), "Display SMART READ DATA");
+}
+
+TEST_F(LabelFitTest, EveryPageHoldsItsTextsWithADriveSelected) {
+    OpenWithLongestDriveName();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Page {
+        const char* name;
+        void (QCToolboxDlg::*show)();
+    };
+    // The page headers name the selected drive; the Drives page is placed
+    // with no selection, so it comes last.
+    const Page pages[] = {
+        {"QCTools", &QCToolboxDlg::HlpCreateToolsPage},
+        {"QCSecurity", &QCToolboxDlg::HlpCreateSecurityPage},
+        {"QCDetails", &QCToolboxDlg::HlpCreateDetailsPage},
+        {"QCDrives", &QCToolboxDlg::HlpCreateDrivesPage},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.name);
+        (dialog.get()->*p.show)();
+        auto* page = dialog->findChild<QDialog*>(p.name);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        const int checked = ExpectLabelsHoldTheirTexts(page);
+        if (page->objectName() != "QCDrives") { // its fields show only with a selection
+            EXPECT_GE(checked, 3);
+            EXPECT_TRUE(page->findChild<QLabel*>("label")->text().endsWith("Drive63"));
+        }
+    }
+    // The Drives page again, showing the selected drive's details (the Drives
+    // tab itself would clear the selection).
+    dialog->OnDriveSelected(0);
+    auto* drives = dialog->findChild<QCDrives*>();
+    ASSERT_TRUE(drives->isVisible());
+    EXPECT_EQ(drives->ui->lmodeldata->text(), "KYT VESTRALIN3 480GB");
+    // Five rows of a title and a value (the BIOS row hides for a drive without one).
+    EXPECT_EQ(ExpectLabelsHoldTheirTexts(drives), 10);
+}
+
+// The main window's own labels, with the longest texts the status line and
+// the Drives page's fields show.
+TEST_F(LabelFitTest, MainWindowAndDriveFieldsHoldTheirLongestTexts) {
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = dialog->findChild<QCDrives*>();
+    page->ResetPage(); // the caption font
+    EXPECT_GE(ExpectLabelsHoldTheirTexts(dialog.get()), 5);
+    struct Fit {
+        QLabel* label;
+        QString text;
+    };
+    const Fit fits[] = {
+        {dialog->ui->lkyt, dialog->ui->lkyt->text()},
+        {dialog->ui->ldrives, "Drives"},
+        {dialog->ui->ltools, "Tools"},
+        {dialog->ui->lsecurity, "Security"},
+        {dialog->ui->ldetails, "Details"},
+        {dialog->ui->label, "WARNING: Internet connection is not available!"},
+        {dialog->ui->label,
+         "Building new mapping table which may take up to 2 minutes, please wait "},
+        {dialog->ui->label, "Downloading....  -2147483648 Sectors"},
+        {dialog->testFirmwareLabel, "Test Firmware"},
+        {page->ui->lmodel, "Model Number:"},
+        {page->ui->lcty, "Capacity:"},
+        {page->ui->lserial, "Serial Number:"},
+        {page->ui->lfirm, "Firmware:"},
+        {page->ui->lwwn, "WWN:"},
+        {page->ui->lBIOSRev, "BIOS Revision:"},
+        {page->ui->lwwndata, "5-a1-b2-c3 123456789"},
+        {page->ui->lmodeldata, "KYT S100 SERIES 240G"},
+    };
+    for (const Fit& fit : fits) {
+        SCOPED_TRACE(fit.text.toStdString());
+        EXPECT_LE(TextWidth(fit.label, fit.text), TextRoom(fit.label));
+    }
+}
+
+template <class Dialog> int SweepInputDialog() {
+    Dialog dialog(nullptr);
+    dialog.show();
+    return ExpectLabelsHoldTheirTexts(&dialog);
+}
+
+TEST_F(LabelFitTest, InputDialogsHoldTheirTexts) {
+    EXPECT_EQ(SweepInputDialog<QCSectorAlignmentDlg>(), 2) << "the warning and the prompt";
+    EXPECT_EQ(SweepInputDialog<QCFolderDlg>(), 1);
+    EXPECT_EQ(SweepInputDialog<QCBiosFolderDlg>(), 1);
+}
+
+// The widest line among the first `lines` blocks of a shown report, against
+// the width the text edit shows.
+void ExpectHeaderFits(QTextEdit* edit, int lines) {
+    QTextDocument* document = edit->document();
+    document->documentLayout()->documentSize(); // lays the text out
+    const int room = edit->viewport()->width();
+    ASSERT_GT(room, 0);
+    QTextBlock block = document->begin();
+    for (int i = 0; i < lines && block.isValid(); ++i, block = block.next()) {
+        SCOPED_TRACE(block.text().toStdString());
+        ASSERT_GT(block.layout()->lineCount(), 0);
+        EXPECT_LE(block.layout()->lineAt(0).naturalTextWidth(), room);
+    }
+}
+
+const SmartReportDrive kLongDrive = {"KYT VESTRALIN3 480GB", "KYT48B0519000033",
+                                     "5-a1-b2-c3 000B40033"};
+
+template <class Report> void ExpectSmartHeaderFits() {
+    Report report(nullptr);
+    const std::vector<uint8_t> sector = smarttest::MakeSectorWithHoles();
+    report.BuildSmartReport(sector.data(), kLongDrive);
+    report.ShowReport();
+    report.show();
+    QTextEdit* edit = report.template findChild<QTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ExpectHeaderFits(edit, 8); // "SMART READ DATA" to "Attributes List"
+}
+
+TEST_F(LabelFitTest, ReportHeadersFitTheirTextEdits) {
+    ExpectSmartHeaderFits<QCSmartReadData>();
+    ExpectSmartHeaderFits<QCSmartReadDataHX>();
+
+    QCIdentityData identity(nullptr);
+    std::vector<uint16_t> words(256, 0x4B59);
+    identity.BuildIdentifyReport(words.data());
+    identity.ShowReport();
+    identity.show();
+    auto* edit = identity.findChild<QTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ExpectHeaderFits(edit, 6); // the head: title, note, legend and two blank lines
+}
+
+} // namespace
