@@ -3,9 +3,11 @@
 #include "ui/QCToolboxDlg.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -15,6 +17,21 @@ constexpr uint32_t kProgressStepMs = 1000;
 // The wait of one step is cut in slices so that the GUI thread keeps
 // handling events (repaints, status codes, a closed window) meanwhile.
 constexpr uint32_t kProgressSliceMs = 50;
+
+// One slice of a step's wait. On the real clock it is a local event loop that
+// a timer ends: the GUI thread handles every event as it comes and sleeps
+// only while it has none. A test's clock has no real time to wait for: the
+// slice is its sleep, then the events that came meanwhile.
+void WaitSlice(uint32_t ms) {
+    if (dynamic_cast<platform::SystemClock*>(&platform::clock()) != nullptr) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    platform::clock().sleepMs(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 } // namespace
 
@@ -32,6 +49,10 @@ void QCToolboxDlg::OnShowProgressDialog(int steps) {
     dialog->setWindowTitle(QStringLiteral("KYTToolboxMP"));
     dialog->setLabelText(QString());
     dialog->setRange(0, 100);
+    // Without a cancel button, Escape rejects the dialog, which only hides
+    // it (no close event, so it is not cancelled) and the next step would
+    // show it again: Escape ends the steps as the close button does.
+    connect(dialog, &QDialog::rejected, dialog, &QProgressDialog::cancel);
 
     const bool watchMainWindow = isVisible();
     for (int i = 0; i < steps; ++i) {
@@ -49,8 +70,7 @@ void QCToolboxDlg::OnShowProgressDialog(int steps) {
 bool QCToolboxDlg::WaitProgressStep(QProgressDialog* step, bool watchMainWindow) {
     QPointer<QProgressDialog> dialog = step;
     for (uint32_t waited = 0; waited < kProgressStepMs; waited += kProgressSliceMs) {
-        platform::clock().sleepMs(kProgressSliceMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        WaitSlice(kProgressSliceMs);
         // The progress window closed (or replaced by a newer one), or the
         // main window closed: the steps end.
         if (!dialog || dialog != progressDialog || dialog->wasCanceled())

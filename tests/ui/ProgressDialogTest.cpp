@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTest>
 
 using namespace uitest;
 
@@ -104,6 +105,24 @@ TEST_F(ProgressRun, ClosingTheProgressWindowEndsTheSteps) {
     EXPECT_EQ(clock.totalSleptMs(), 2500u) << "ended at the first look after the close";
     EXPECT_EQ(samples.back().value, 2);
     EXPECT_FALSE(dialog->progressDialog->isVisible());
+}
+
+// Escape ends the steps as the close button does: the dialog has no cancel
+// button, and a window that only hid would be shown again by the next step.
+TEST_F(ProgressRun, EscapeEndsTheStepsAndTheWindowStaysClosed) {
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    Record([this](uint64_t at) {
+        if (at == 2500)
+            QTest::keyClick(dialog->progressDialog, Qt::Key_Escape);
+    });
+    dialog->OnShowProgressDialog(100);
+    EXPECT_EQ(clock.totalSleptMs(), 2500u) << "ended at the first look after Escape";
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back().value, 2);
+    EXPECT_TRUE(dialog->progressDialog->wasCanceled());
+    EXPECT_FALSE(dialog->progressDialog->isVisible());
+    EXPECT_TRUE(dialog->isVisible()) << "Escape reaches only the progress window";
 }
 
 TEST_F(ProgressRun, ClosingTheMainWindowEndsTheSteps) {
