@@ -4,6 +4,9 @@
 #include "ui/QCDetails.h"
 #include "ui/QCToolboxDlg.h"
 #include "ui/ToolboxState.h"
+#include "ui/reports/QCBiosFolderDlg.h"
+#include "ui/reports/QCFolderDlg.h"
+#include "ui/reports/QCSectorAlignmentDlg.h"
 #include "ui_QCDetails.h"
 #include "ui_QCToolboxDlg.h"
 
@@ -38,13 +41,18 @@ public:
         steps_ = {
             [this] { return WaitForScan(); },
             [this] { return Save(dialog_, "01-drives"); },
-            [this] { return SelectDrive(); },
+            [this] { return SelectDrive(PlatformSorvik); },
             [this] { return Save(dialog_, "02-drive-selected"); },
             [this] { return Page(&QCToolboxDlg::on_btn_Tools_clicked, "03-tools"); },
             [this] { return Page(&QCToolboxDlg::on_btn_Security_clicked, "04-security"); },
             [this] { return Page(&QCToolboxDlg::on_btn_Details_clicked, "05-details"); },
             [this] { return OpenIdentify(); },
-            [this] { return OpenSmart(); },
+            [this] { return OpenSmart("07-smart-report", sorvikSmart_); },
+            [this] { return SelectDrive(PlatformHx); },
+            [this] { return OpenSmart("08-smart-report-hx", hxSmart_); },
+            [this] { return SaveInputDialog<QCFolderDlg>("09-firmware-folder"); },
+            [this] { return SaveInputDialog<QCBiosFolderDlg>("10-bios-folder"); },
+            [this] { return SaveInputDialog<QCSectorAlignmentDlg>("11-sector-alignment"); },
         };
         Next();
     }
@@ -78,15 +86,16 @@ private:
         return true;
     }
 
-    // The first Sorvik-platform drive (it has both reports), else the first.
-    bool SelectDrive() {
+    // The first drive of the platform that is not the boot drive (each
+    // platform has its own SMART report), else the first.
+    bool SelectDrive(int platform) {
         if (uiDriveTable.empty()) {
             std::fprintf(stderr, "screenshots: no drive listed; the reports are left out\n");
             return true;
         }
         int row = 0;
         for (size_t i = 0; i < uiDriveTable.size(); ++i)
-            if (uiDriveTable[i].platformType == PlatformSorvik && !uiDriveTable[i].isBootDrive) {
+            if (uiDriveTable[i].platformType == platform && !uiDriveTable[i].isBootDrive) {
                 row = static_cast<int>(i);
                 break;
             }
@@ -127,17 +136,32 @@ private:
         return true;
     }
 
+    struct SmartGrab {
+        bool asked = false;
+        bool done = false;
+    };
+
     // The SMART report opens when the engine has read the data.
-    bool OpenSmart() {
+    bool OpenSmart(const char* name, SmartGrab& grab) {
         if (dialog_->GetSelectedDrive() < 0)
             return true;
-        if (!smartAsked_) {
-            smartAsked_ = true;
+        if (!grab.asked) {
+            grab.asked = true;
             QTimer::singleShot(kStepMs, this,
-                               [this] { GrabWhenShown("07-smart-report", 0, &smartDone_); });
+                               [this, name, &grab] { GrabWhenShown(name, 0, &grab.done); });
             dialog_->OnReadSmartData(dialog_->GetSelectedDrive());
         }
-        return smartDone_;
+        return grab.done;
+    }
+
+    // An input dialog as it opens, without running it.
+    template <class Dialog> bool SaveInputDialog(const char* name) {
+        Dialog input(dialog_);
+        input.show();
+        QApplication::processEvents();
+        Save(&input, name);
+        input.hide();
+        return true;
     }
 
     QCToolboxDlg* dialog_;
@@ -146,8 +170,8 @@ private:
     size_t step_ = 0;
     int checks_ = 0;
     bool identifyDone_ = false;
-    bool smartAsked_ = false;
-    bool smartDone_ = false;
+    SmartGrab sorvikSmart_;
+    SmartGrab hxSmart_;
 };
 
 } // namespace

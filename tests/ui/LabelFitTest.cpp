@@ -42,6 +42,19 @@ int TextWidth(const QLabel* label, const QString& text) {
     return QFontMetrics(label->font()).horizontalAdvance(text);
 }
 
+// The ink of the label's text lies within its height: the label centres the
+// line (ascent and descent) in its contents, and the glyphs' ink must not
+// reach past either edge (a descender cut off is a text not whole).
+void ExpectInkWithinHeight(const QLabel* label) {
+    const QFontMetricsF metrics(label->font());
+    const QRectF ink = metrics.tightBoundingRect(label->text());
+    const double height = label->contentsRect().height();
+    ASSERT_TRUE(label->alignment() & Qt::AlignVCenter);
+    const double baseline = (height - metrics.height()) / 2 + metrics.ascent();
+    EXPECT_GE(baseline + ink.top(), 0.0) << "the top of the text is cut off";
+    EXPECT_LE(baseline + ink.bottom(), height) << "the bottom of the text is cut off";
+}
+
 // Every label under root that can be seen holds the text it shows now (the
 // rows a page always hides, and its zero-sized labels, are never seen).
 // Returns how many were checked, so that a sweep that finds none fails.
@@ -53,6 +66,7 @@ int ExpectLabelsHoldTheirTexts(const QWidget* root) {
             continue;
         SCOPED_TRACE(QString("%1 \"%2\"").arg(label->objectName(), label->text()).toStdString());
         EXPECT_LE(TextWidth(label, label->text()), TextRoom(label));
+        ExpectInkWithinHeight(label);
         ++checked;
     }
     return checked;
