@@ -50,6 +50,7 @@ void QCSmartReadData::FormatAttributeLine(QString& line, const uint8_t* entry) {
 void QCSmartReadData::ShowReport() {
     // Plain text: a drive text such as "<b>" is never markup.
     form->textEdit->setPlainText(report);
+    smartreport::FitDialogToReport(this, form->textEdit);
 }
 
 void QCSmartReadData::resizeEvent(QResizeEvent* event) {

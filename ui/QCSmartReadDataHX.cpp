@@ -46,6 +46,7 @@ void QCSmartReadDataHX::FormatAttributeLine(QString& line, const uint8_t* entry)
 void QCSmartReadDataHX::ShowReport() {
     // Plain text: a drive text such as "<b>" is never markup.
     form->textEdit->setPlainText(report);
+    smartreport::FitDialogToReport(this, form->textEdit);
 }
 
 void QCSmartReadDataHX::resizeEvent(QResizeEvent* event) {

@@ -34,7 +34,9 @@ public:
     void BuildSmartReport(const uint8_t* smartData, const SmartReportDrive& drive);
     // The line of one 12-byte entry.
     void FormatAttributeLine(QString& line, const uint8_t* entry);
-    // The report into the text edit, as plain text.
+    // The report into the text edit, as plain text; the dialog widens to
+    // the longest line as far as the screen allows (the text edit has no
+    // horizontal scroll bar unless the screen is too narrow for it).
     void ShowReport();
 
     QCToolboxDlg* owner = nullptr;

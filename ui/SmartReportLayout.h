@@ -30,4 +30,15 @@ namespace smartreport {
 // The text edit follows the dialog's size, one pixel short each way.
 void FitEditToDialog(QTextEdit* edit, const QWidget* dialog);
 
+// The dialog's width for a report whose text edit needs `needed` pixels,
+// on a screen `available` pixels wide: never narrower than the form's, wider
+// as far as the line needs and the screen holds.
+int ReportDialogWidth(int needed, int available);
+
+// Called once the report is set: the text edit neither wraps nor scrolls
+// sideways, so a line longer than it would be cut off. The dialog widens to
+// the longest line as far as its screen allows; past that the horizontal
+// scroll bar shows.
+void FitDialogToReport(QDialog* dialog, QTextEdit* edit);
+
 } // namespace smartreport

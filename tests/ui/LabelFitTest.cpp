@@ -16,6 +16,7 @@
 #include "ui/QCSmartReadData.h"
 #include "ui/QCSmartReadDataHX.h"
 #include "ui/QCTools.h"
+#include "ui/SmartReportLayout.h"
 #include "ui/reports/QCBiosFolderDlg.h"
 #include "ui/reports/QCFolderDlg.h"
 #include "ui/reports/QCIdentityData.h"
@@ -23,10 +24,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+
+#include <cmath>
 
 using namespace uitest;
 
@@ -227,6 +232,62 @@ TEST_F(LabelFitTest, ReportHeadersFitTheirTextEdits) {
     auto* edit = identity.findChild<QTextEdit*>();
     ASSERT_NE(edit, nullptr);
     ExpectHeaderFits(edit, 6); // the head: title, note, legend and two blank lines
+}
+
+struct WidthCase {
+    int needed;
+    int available;
+    int width;
+};
+
+// The form's 840 px at least; the line's width as far as the screen holds.
+const WidthCase kWidthCases[] = {
+    {600, 1920, 840},   {840, 1920, 840}, {1100, 1920, 1100},
+    {1100, 1024, 1024}, {1100, 800, 840}, {0, 0, 840},
+};
+
+TEST(SmartReportWidth, WidensToTheLongestLineAsFarAsTheScreenHolds) {
+    for (const WidthCase& c : kWidthCases) {
+        SCOPED_TRACE(std::to_string(c.needed) + " on " + std::to_string(c.available));
+        EXPECT_EQ(smartreport::ReportDialogWidth(c.needed, c.available), c.width);
+    }
+}
+
+// Every line of a shown report is whole in the text edit, or, where the
+// screen is too narrow for the longest (the test's screen is 800 px), the
+// horizontal scroll bar reaches its end.
+template <class Report> void ExpectReportLinesReachable(const std::vector<uint8_t>& sector) {
+    Report report(nullptr);
+    report.BuildSmartReport(sector.data(), kLongDrive);
+    report.ShowReport();
+    report.show();
+    QTextEdit* edit = report.template findChild<QTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QCoreApplication::processEvents();
+    const int widest =
+        static_cast<int>(std::ceil(edit->document()->documentLayout()->documentSize().width()));
+    const int shown = edit->viewport()->width();
+    const int screen = report.screen()->availableGeometry().width();
+    if (widest <= shown) {
+        EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        return;
+    }
+    EXPECT_EQ(report.width(), std::max(840, screen)) << "as wide as the screen allows";
+    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(edit->horizontalScrollBar()->isVisible());
+    // The scroll range rounds the document's fractional width.
+    EXPECT_GE(edit->horizontalScrollBar()->maximum() + shown, widest - 1);
+}
+
+TEST_F(LabelFitTest, EveryReportLineIsWholeOrReachable) {
+    // The longest values of the Sorvik report.
+    const std::vector<uint8_t> sorvik =
+        smarttest::MakeSector(1, {{0xBB, 100, {0xFF, 0xFF, 0, 0, 0, 0, 0}},
+                                  {0x64, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+                                  {0xC6, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}},
+                                  {0xB1, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}}});
+    ExpectReportLinesReachable<QCSmartReadData>(sorvik);
+    ExpectReportLinesReachable<QCSmartReadDataHX>(smarttest::MakeSectorWithHoles());
 }
 
 } // namespace
