@@ -182,7 +182,8 @@ int RowOf(QCDevice* engine, int driveNumber) {
         return -1;
     std::vector<DriveRecord> records(count);
     engine->GetDrives(records.data(), &count);
-    for (int i = 0; i < count; ++i)
+    const int copied = std::min(count, static_cast<int>(records.size()));
+    for (int i = 0; i < copied; ++i)
         if (records[i].driveNumber == driveNumber)
             return i;
     return -1;
