@@ -7,6 +7,10 @@
 
 namespace simulated {
 
+// The scan opens PHYSICALDRIVE0 to PHYSICALDRIVE14: a drive numbered past
+// them would load and never be listed.
+constexpr int kLastScannedDriveNumber = 14;
+
 // Facts of the folder that the description itself does not hold.
 struct DriveConfExtras {
     bool numberGiven = false;

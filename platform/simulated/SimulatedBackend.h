@@ -75,6 +75,9 @@ struct DriveDescription {
     // Friendly name of the drive's disk interface (SPDRP_FRIENDLYNAME).
     std::u16string friendlyName = u"SIMULATED SATA Device";
     bool hasDiskInterface = true;
+    // false: "\\.\PHYSICALDRIVEn" does not open the drive; only its disk
+    // interface shows it, as for a disk past the drive numbers the scan opens.
+    bool hasPhysicalDrivePath = true;
 
     // false: the port accepts only SCSI pass-through, as a SCSI/SAS miniport does;
     // an ATA pass-through request fails with ERROR_INVALID_FUNCTION.
