@@ -32,7 +32,6 @@ namespace simulated {
 
 namespace {
 
-constexpr char kExtraPrefix[] = "extra.";
 // A disk seen only through its disk interface: its interface path holds
 // six digits of the number.
 constexpr uint64_t kMaxInterfaceOnlyNumber = 999999;

@@ -25,7 +25,6 @@ constexpr char kIdentifyFile[] = "identify.bin";
 constexpr char kSmartFile[] = "smart.bin";
 constexpr char kConfFile[] = "drive.conf";
 constexpr char kSectorExtension[] = ".bin";
-constexpr char kExtraPrefix[] = "extra.";
 constexpr uintmax_t kMaxVendorFileBytes = 1024 * 1024;
 constexpr uintmax_t kMaxConfBytes = 64 * 1024;
 constexpr int kSectors28Word = 60;

@@ -148,7 +148,8 @@ public:
     SimulatedBackend();
     ~SimulatedBackend() override;
 
-    // Adds a drive; its driveNumber chooses its path "\\.\PHYSICALDRIVEn".
+    // Adds a drive; its driveNumber chooses its path "\\.\PHYSICALDRIVEn"
+    // (unless it has none) and its disk interface's path.
     SimulatedDrive& addDrive(DriveDescription description);
     SimulatedDrive* drive(int driveNumber);
     void removeDrive(int driveNumber);
