@@ -94,11 +94,13 @@ void BM_FolderScan(benchmark::State& state) {
     }
     const std::vector<int> numbers = backend->driveNumbers();
     scanbench::ScanBench bench(*backend);
+    size_t requests = 0;
     for (auto _ : state) {
         bench.Scan(false);
         // Every request stays recorded; dropped between scans so that the
         // record's growth is not measured.
         state.PauseTiming();
+        requests = backend->requests().size();
         backend->clearRequests();
         for (int n : numbers)
             backend->drive(n)->clearRequests();
@@ -107,6 +109,9 @@ void BM_FolderScan(benchmark::State& state) {
     if (bench.Listed() != kScannedDrives)
         state.SkipWithError("the scan did not list the 15 drives");
     PerFolderDrive(state);
+    // The work itself, which must grow in proportion to the drives: the
+    // requests of one scan to every device.
+    state.counters["requests_per_scan"] = static_cast<double>(requests);
 }
 BENCHMARK(BM_FolderScan)
     ->ArgName("drives")
