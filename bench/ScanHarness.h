@@ -8,6 +8,8 @@
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -101,6 +103,18 @@ inline void PerDrive(benchmark::State& state, int drives) {
     state.counters["time_per_drive"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * drives,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The main of a scan benchmark: the engine's dialogs want an application.
+inline int runBenchmarks(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace scanbench

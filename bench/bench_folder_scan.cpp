@@ -9,7 +9,6 @@
 #include "bench/ScanHarness.h"
 #include "platform/simulated/SimulatedBackend.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -73,6 +72,18 @@ std::unique_ptr<QTemporaryDir> folderFor(benchmark::State& state) {
     return dir;
 }
 
+// The folder loaded as RUVADUR_DRIVES loads it, or null with the bench
+// skipped.
+std::unique_ptr<simulated::SimulatedBackend> load(benchmark::State& state,
+                                                  const QTemporaryDir& dir) {
+    std::string error;
+    std::unique_ptr<simulated::SimulatedBackend> backend =
+        simulated::loadFromFolder(dir.path().toStdString(), error);
+    if (!backend)
+        state.SkipWithError(error.c_str());
+    return backend;
+}
+
 void PerFolderDrive(benchmark::State& state) {
     const int drives = static_cast<int>(state.range(0));
     state.counters["drives"] = drives;
@@ -81,17 +92,19 @@ void PerFolderDrive(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The folder sizes of every benchmark here.
+void FolderSizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("drives")->Arg(250)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+    b->UseRealTime();
+}
+
 void BM_FolderScan(benchmark::State& state) {
     std::unique_ptr<QTemporaryDir> dir = folderFor(state);
     if (!dir)
         return;
-    std::string error;
-    std::unique_ptr<simulated::SimulatedBackend> backend =
-        simulated::loadFromFolder(dir->path().toStdString(), error);
-    if (!backend) {
-        state.SkipWithError(error.c_str());
+    std::unique_ptr<simulated::SimulatedBackend> backend = load(state, *dir);
+    if (!backend)
         return;
-    }
     const std::vector<int> numbers = backend->driveNumbers();
     scanbench::ScanBench bench(*backend);
     size_t requests = 0;
@@ -113,13 +126,7 @@ void BM_FolderScan(benchmark::State& state) {
     // requests of one scan to every device.
     state.counters["requests_per_scan"] = static_cast<double>(requests);
 }
-BENCHMARK(BM_FolderScan)
-    ->ArgName("drives")
-    ->Arg(250)
-    ->Arg(1000)
-    ->Arg(3000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FolderScan)->Apply(FolderSizes);
 
 // Loading the folder, which the program does once at start.
 void BM_FolderLoad(benchmark::State& state) {
@@ -127,34 +134,17 @@ void BM_FolderLoad(benchmark::State& state) {
     if (!dir)
         return;
     for (auto _ : state) {
-        std::string error;
-        std::unique_ptr<simulated::SimulatedBackend> backend =
-            simulated::loadFromFolder(dir->path().toStdString(), error);
-        if (!backend) {
-            state.SkipWithError(error.c_str());
+        std::unique_ptr<simulated::SimulatedBackend> backend = load(state, *dir);
+        if (!backend)
             return;
-        }
         benchmark::DoNotOptimize(backend.get());
     }
     PerFolderDrive(state);
 }
-BENCHMARK(BM_FolderLoad)
-    ->ArgName("drives")
-    ->Arg(250)
-    ->Arg(1000)
-    ->Arg(3000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FolderLoad)->Apply(FolderSizes);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return scanbench::runBenchmarks(argc, argv);
 }

@@ -6,8 +6,6 @@
 #include "engine/QCDevice.h"
 #include "ui/reports/QCIdentityData.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -52,12 +50,5 @@ BENCHMARK(BM_IdentifyReportBuild)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return scanbench::runBenchmarks(argc, argv);
 }

@@ -109,20 +109,23 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QTemporaryDir capture;
-};
-
-TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
-    // The sectors as a capture tool would have saved them: nothing but the
-    // IDENTIFY and SMART data of the drive.
-    const simulated::Sector identify =
-        simulated::IdentifyBuilder()
+    // The IDENTIFY sector of one of the maker's drives, as captured.
+    static simulated::Sector CapturedIdentify() {
+        return simulated::IdentifyBuilder()
             .model("KYT TORMEL 2 480GB")
             .serial("KYT48T1104003321")
             .firmware("TR2.11")
             .sectors(937703088)
             .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
             .build();
+    }
+    QTemporaryDir capture;
+};
+
+TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
+    // The sectors as a capture tool would have saved them: nothing but the
+    // IDENTIFY and SMART data of the drive.
+    const simulated::Sector identify = CapturedIdentify();
     simulated::Sector smart{};
     smart[0] = 0x10;
     Write("identify.bin", identify);
@@ -152,14 +155,7 @@ TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
 // A bad description leaves out its own drive only: the program starts with
 // the drives that loaded and says which file and field were wrong.
 TEST_F(CapturedDriveTest, ABadDriveIsLeftOutAndTheOthersAreListed) {
-    const simulated::Sector identify =
-        simulated::IdentifyBuilder()
-            .model("KYT TORMEL 2 480GB")
-            .serial("KYT48T1104003321")
-            .firmware("TR2.11")
-            .sectors(937703088)
-            .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
-            .build();
+    const simulated::Sector identify = CapturedIdentify();
     Write("identify.bin", identify, "a-good");
     WriteBytes("b-short/identify.bin", QByteArray(500, 'x'));
     Write("identify.bin", identify, "c-unknown-field");
@@ -185,14 +181,7 @@ TEST_F(CapturedDriveTest, ABadDriveIsLeftOutAndTheOthersAreListed) {
 // scanned drive sees the same requests and the device log is the same with
 // them as without them.
 TEST_F(CapturedDriveTest, DisksShownOnlyByTheirInterfaceChangeNothingOfTheScannedDrive) {
-    const simulated::Sector identify =
-        simulated::IdentifyBuilder()
-            .model("KYT TORMEL 2 480GB")
-            .serial("KYT48T1104003321")
-            .firmware("TR2.11")
-            .sectors(937703088)
-            .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
-            .build();
+    const simulated::Sector identify = CapturedIdentify();
     const simulated::Sector other = simulated::IdentifyBuilder().model("OTHER").sectors(8).build();
     Write("identify.bin", identify, "a");
 
