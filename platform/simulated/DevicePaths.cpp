@@ -29,6 +29,13 @@ bool pathsEqual(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string pathKey(const std::string& path) {
+    std::string key = path;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 int physicalDriveNumber(const std::string& path) {
     const std::string prefix = kPhysicalDrive;
     if (!startsWithNoCase(path, prefix))

@@ -11,6 +11,9 @@ int physicalDriveNumber(const std::string& path);
 // "\\.\" followed by the value of SystemDrive ("C:").
 bool isVolumePath(const std::string& path, const std::string& systemDrive);
 bool pathsEqual(const std::string& a, const std::string& b);
+// The form in which paths are looked up: two paths are equal exactly when
+// their keys are.
+std::string pathKey(const std::string& path);
 
 std::string driveInterfacePath(int driveNumber);
 std::string extraInterfacePath(int index);

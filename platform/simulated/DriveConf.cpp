@@ -1,12 +1,17 @@
 // Keys (every one optional; '#' starts a comment line):
-//   number              the drive number n of \\.\PHYSICALDRIVEn
+//   number              the drive number n of \\.\PHYSICALDRIVEn (0-14, the
+//                       drives the scan opens; up to 999999 with physical_drive=no)
 //   capacity            bytes (default: the sector count of the IDENTIFY data)
 //   port_driver         storport, scsiport, spaceport, ataport, usbport, sbp2port,
 //                       sdport, a number, or none (the miniport query fails)
 //   bus_type            sata, ata, scsi, sas, usb, nvme, raid, ..., a number, or
 //                       none (the adapter query fails)
-//   friendly_name       the disk interface's name (empty: the property is missing)
+//   friendly_name       the disk interface's name (empty: the property is missing;
+//                       at most 2047 UTF-16 characters)
 //   disk_interface      whether the drive has a disk interface
+//   physical_drive      whether \\.\PHYSICALDRIVEn opens the drive (no: only
+//                       its disk interface shows it, as for a disk the scan
+//                       never opens)
 //   ata_pass_through, scsi_pass_through   which pass-through the port accepts
 //   device_number, geometry, geometry_ex  whether those queries answer
 //   cylinders, tracks_per_cylinder, sectors_per_track, bytes_per_sector
@@ -17,6 +22,8 @@
 // Truth values: 1, 0, true, false, yes, no.
 #include "platform/simulated/DriveConf.h"
 
+#include "platform/simulated/TextExcerpt.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -25,8 +32,14 @@ namespace simulated {
 
 namespace {
 
-constexpr char kExtraPrefix[] = "extra.";
-constexpr uint64_t kMaxDriveNumber = 999;
+// A disk seen only through its disk interface: its interface path holds
+// six digits of the number.
+constexpr uint64_t kMaxInterfaceOnlyNumber = 999999;
+constexpr char kNumberRange[] =
+    "number: out of range (0-14, the drives the scan opens; up to 999999 with physical_drive=no)";
+// The program reads the friendly name into 4096 bytes, its NUL included:
+// a longer name fails that read.
+constexpr size_t kMaxFriendlyNameChars = 4096 / sizeof(char16_t) - 1;
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -195,8 +208,13 @@ bool applyKey(const std::string& key, const std::string& value, DriveDescription
     };
 
     if (key == "number") {
-        if (!number(kMaxDriveNumber))
+        if (!parseNumber(value, n)) {
+            reason = "not a number";
             return false;
+        }
+        // The range depends on physical_drive, which may come later.
+        if (n > kMaxInterfaceOnlyNumber)
+            n = kMaxInterfaceOnlyNumber + 1;
         d.driveNumber = static_cast<int>(n);
         extras.numberGiven = true;
         return true;
@@ -227,6 +245,12 @@ bool applyKey(const std::string& key, const std::string& value, DriveDescription
             reason = "not valid UTF-8";
             return false;
         }
+        if (d.friendlyName.size() > kMaxFriendlyNameChars) {
+            reason = std::to_string(d.friendlyName.size()) + " UTF-16 characters, more than the " +
+                     std::to_string(kMaxFriendlyNameChars) +
+                     " a disk's friendly name can carry (4096 bytes with its NUL)";
+            return false;
+        }
         return true;
     }
     if (key == "max_transfer") {
@@ -253,6 +277,8 @@ bool applyKey(const std::string& key, const std::string& value, DriveDescription
     }
     if (key == "disk_interface")
         return truth(d.hasDiskInterface);
+    if (key == "physical_drive")
+        return truth(d.hasPhysicalDrivePath);
     if (key == "ata_pass_through")
         return truth(d.acceptsAtaPassThrough);
     if (key == "scsi_pass_through")
@@ -283,7 +309,7 @@ bool applyDriveConf(const std::string& text, DriveDescription& d, DriveConfExtra
             continue;
         const size_t eq = content.find('=');
         if (eq == std::string::npos) {
-            error = "line " + std::to_string(lineNumber) + ": no '=' in \"" + content + "\"";
+            error = "line " + std::to_string(lineNumber) + ": no '=' in " + quotedExcerpt(content);
             return false;
         }
         const std::string key = trim(content.substr(0, eq));
@@ -297,9 +323,20 @@ bool applyDriveConf(const std::string& text, DriveDescription& d, DriveConfExtra
             error = key.empty() ? "line " + std::to_string(lineNumber) + ": no key"
                                 : key + ": " + reason;
             if (reason == "unknown key")
-                error = "line " + std::to_string(lineNumber) + ": unknown key \"" + key + "\"";
+                error =
+                    "line " + std::to_string(lineNumber) + ": unknown key " + quotedExcerpt(key);
             return false;
         }
+    }
+    if (extras.numberGiven &&
+        (d.driveNumber > static_cast<int>(kMaxInterfaceOnlyNumber) ||
+         (d.hasPhysicalDrivePath && d.driveNumber > kLastScannedDriveNumber))) {
+        error = kNumberRange;
+        return false;
+    }
+    if (!d.hasPhysicalDrivePath && !d.hasDiskInterface) {
+        error = "physical_drive: no, and disk_interface: no: nothing would open the drive";
+        return false;
     }
     return true;
 }

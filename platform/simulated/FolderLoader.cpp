@@ -2,14 +2,17 @@
 // A subfolder holds identify.bin (512 bytes, required), smart.bin (512 bytes,
 // optional), drive.conf (optional; see DriveConf.cpp) and any other *.bin
 // vendor sectors (whole sectors), which are kept in the drive's extra facts
-// under their file names.
+// under their file names. Each of these is a regular file or a link to one;
+// anything else by those names is an error, as is a vendor fact the drive
+// could not use.
 #include "platform/simulated/DriveConf.h"
+#include "platform/simulated/FolderFiles.h"
 #include "platform/simulated/IdentifyText.h"
+#include "platform/simulated/SctFacts.h"
 #include "platform/simulated/SimulatedBackend.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace simulated {
@@ -27,39 +30,19 @@ constexpr uintmax_t kMaxConfBytes = 64 * 1024;
 constexpr int kSectors28Word = 60;
 constexpr int kSectors48Word = 100;
 
-// Reads a whole file of at most maxBytes; false with a reason.
-bool readFile(const fs::path& path, uintmax_t maxBytes, std::string& bytes, std::string& reason) {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        reason = "cannot be read";
-        return false;
-    }
-    if (size > maxBytes) {
-        reason = std::to_string(size) + " bytes, more than " + std::to_string(maxBytes);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(&bytes[0], static_cast<std::streamsize>(size))) {
-        reason = "cannot be read";
-        return false;
-    }
-    return true;
-}
-
-bool readSector(const fs::path& path, Sector& sector, std::string& error) {
-    std::string bytes, reason;
-    if (!readFile(path, kMaxVendorFileBytes, bytes, reason)) {
-        error = reason;
-        return false;
-    }
+// A sector file: Absent when nothing is there, Refused with a reason when
+// what is there is not one whole sector.
+FolderFile readSector(const fs::path& path, Sector& sector, std::string& reason) {
+    std::string bytes;
+    const FolderFile state = readFolderFile(path.string(), kMaxVendorFileBytes, bytes, reason);
+    if (state != FolderFile::Read)
+        return state;
     if (bytes.size() != sector.size()) {
-        error = std::to_string(bytes.size()) + " bytes, expected 512";
-        return false;
+        reason = std::to_string(bytes.size()) + " bytes, expected 512";
+        return FolderFile::Refused;
     }
     std::copy(bytes.begin(), bytes.end(), sector.begin());
-    return true;
+    return FolderFile::Read;
 }
 
 uint64_t identifySectors(const Sector& id) {
@@ -78,6 +61,21 @@ struct LoadedDrive {
     std::string name;
 };
 
+// The vendor facts, checked by the reader the drive itself uses: a fact the
+// drive cannot use fails the description here rather than leaving a drive
+// that is silently not listed. The error names the vendor sector file or the
+// drive.conf key the fact came from.
+bool checkVendorFacts(const DriveDescription& d, const std::set<std::string>& sectorFiles,
+                      const std::string& where, std::string& error) {
+    SctFacts facts;
+    std::string key, reason;
+    if (readSctFacts(d, facts, key, reason))
+        return true;
+    error = sectorFiles.count(key) ? where + key + ": " + reason
+                                   : where + kConfFile + ": " + kExtraPrefix + key + ": " + reason;
+    return false;
+}
+
 // One subfolder; errors name the subfolder, the file and the field.
 bool loadDrive(const fs::path& dir, int position, LoadedDrive& drive, std::string& error) {
     const std::string where = dir.filename().string() + "/";
@@ -85,31 +83,41 @@ bool loadDrive(const fs::path& dir, int position, LoadedDrive& drive, std::strin
     d.driveNumber = position;
     drive.name = dir.filename().string();
 
-    const fs::path identify = dir / kIdentifyFile;
-    std::error_code ec;
-    if (!fs::is_regular_file(identify, ec)) {
+    std::string reason;
+    switch (readSector(dir / kIdentifyFile, d.identify, reason)) {
+    case FolderFile::Read:
+        break;
+    case FolderFile::Absent:
         error = where + kIdentifyFile + ": missing";
         return false;
-    }
-    std::string reason;
-    if (!readSector(identify, d.identify, reason)) {
+    case FolderFile::Refused:
         error = where + kIdentifyFile + ": " + reason;
         return false;
     }
-    const fs::path smart = dir / kSmartFile;
-    if (fs::exists(smart, ec) && !readSector(smart, d.smart, reason)) {
+    if (readSector(dir / kSmartFile, d.smart, reason) == FolderFile::Refused) {
         error = where + kSmartFile + ": " + reason;
         return false;
     }
 
-    const fs::path conf = dir / kConfFile;
-    if (fs::exists(conf, ec)) {
-        std::string text;
-        if (!readFile(conf, kMaxConfBytes, text, reason) ||
-            !applyDriveConf(text, d, drive.extras, reason)) {
+    std::string text;
+    switch (readFolderFile((dir / kConfFile).string(), kMaxConfBytes, text, reason)) {
+    case FolderFile::Read:
+        if (!applyDriveConf(text, d, drive.extras, reason)) {
             error = where + kConfFile + ": " + reason;
             return false;
         }
+        break;
+    case FolderFile::Absent:
+        break;
+    case FolderFile::Refused:
+        error = where + kConfFile + ": " + reason;
+        return false;
+    }
+    if (!drive.extras.numberGiven && d.hasPhysicalDrivePath && position > kLastScannedDriveNumber) {
+        error = where + kConfFile + ": number: none given, and as drive " +
+                std::to_string(position + 1) + " of the folder the drive would be PHYSICALDRIVE" +
+                std::to_string(position) + ", past the drives the scan opens (0-14)";
+        return false;
     }
     if (!drive.extras.capacityGiven) {
         d.capacityBytes = identifySectors(d.identify) * 512;
@@ -121,19 +129,24 @@ bool loadDrive(const fs::path& dir, int position, LoadedDrive& drive, std::strin
         }
     }
 
-    // Vendor sectors, by file name, in name order.
+    // Vendor sectors, by file name, in name order. Every *.bin name counts:
+    // one that is not a usable file is an error, not a sector left out.
     std::vector<fs::path> sectors;
+    std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file(ec) && e.path().extension() == kSectorExtension &&
-            name != kIdentifyFile && name != kSmartFile)
+        if (e.path().extension() == kSectorExtension && name != kIdentifyFile && name != kSmartFile)
             sectors.push_back(e.path());
     }
     std::sort(sectors.begin(), sectors.end());
+    std::set<std::string> sectorFiles;
     for (const fs::path& p : sectors) {
         const std::string name = p.filename().string();
         std::string bytes;
-        if (!readFile(p, kMaxVendorFileBytes, bytes, reason)) {
+        const FolderFile state = readFolderFile(p.string(), kMaxVendorFileBytes, bytes, reason);
+        if (state == FolderFile::Absent)
+            continue; // gone since the listing
+        if (state == FolderFile::Refused) {
             error = where + name + ": " + reason;
             return false;
         }
@@ -143,8 +156,9 @@ bool loadDrive(const fs::path& dir, int position, LoadedDrive& drive, std::strin
             return false;
         }
         d.extra[name] = bytes;
+        sectorFiles.insert(name);
     }
-    return true;
+    return checkVendorFacts(d, sectorFiles, where, error);
 }
 
 } // namespace

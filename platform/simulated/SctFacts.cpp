@@ -1,6 +1,7 @@
 #include "platform/simulated/SctFacts.h"
 
 #include "engine/Settings.h"
+#include "platform/simulated/TextExcerpt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,22 +95,43 @@ void putLe32(Sector& s, size_t at, uint32_t v) {
         s[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Reads one optional key with `parse`; false with the key's name when the
-// value does not parse.
+// Why a value was refused: the value's excerpt and what the key takes.
+std::string refused(const std::string& value, const char* takes) {
+    return quotedExcerpt(value) + " is not " + takes;
+}
+
+std::string tooLong(const std::string& value, size_t maxChars) {
+    return quotedExcerpt(value) + " has " + std::to_string(value.size()) +
+           " characters, more than " + std::to_string(maxChars);
+}
+
+// Reads one optional key with `parse`, which returns why the value is
+// refused (empty when it is taken); false with the key and the reason.
 template <class Parse>
-bool optional(const DriveDescription& d, const char* key, std::string& error, Parse parse) {
+bool optional(const DriveDescription& d, const char* key, std::string& badKey, std::string& reason,
+              Parse parse) {
     auto it = d.extra.find(key);
     if (it == d.extra.end())
         return true;
-    if (parse(it->second))
+    reason = parse(it->second);
+    if (reason.empty())
         return true;
-    error = std::string(key) + ": bad value \"" + it->second + "\"";
+    badKey = key;
     return false;
 }
 
 } // namespace
 
 bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& error) {
+    std::string key, reason;
+    if (readSctFacts(d, facts, key, reason))
+        return true;
+    error = key + ": " + reason;
+    return false;
+}
+
+bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& key,
+                  std::string& reason) {
     SctFacts f;
     std::copy(std::begin(settings::kVendorSignature), std::end(settings::kVendorSignature),
               f.signature.begin());
@@ -119,72 +141,63 @@ bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& error
 
     uint64_t life = kDefaultLifeSeconds;
     uint64_t alignment = 0;
-    const bool ok =
-        optional(d, kVendorKey, error,
-                 [&](const std::string& v) {
-                     f.vendorActions = v == kVendorSorvik;
-                     return f.vendorActions;
-                 }) &&
-        optional(d, kConfigIdKey, error,
-                 [&](const std::string& v) {
-                     f.configId = v;
-                     return v.size() <= kConfigIdChars;
-                 }) &&
-        optional(d, kWordAKey, error,
-                 [&](const std::string& v) {
-                     uint64_t n = 0;
-                     if (!parseHex(v, 8, n))
-                         return false;
-                     f.vendorWordA = static_cast<uint32_t>(n);
-                     return true;
-                 }) &&
-        optional(d, kWordBKey, error,
-                 [&](const std::string& v) {
-                     uint64_t n = 0;
-                     if (!parseHex(v, 8, n))
-                         return false;
-                     f.vendorWordB = static_cast<uint32_t>(n);
-                     return true;
-                 }) &&
-        optional(d, kSignatureKey, error,
-                 [&](const std::string& v) { return parseBytes16(v, f.signature); }) &&
-        optional(d, kUnlockKeyKey, error,
-                 [&](const std::string& v) { return parseBytes16(v, f.unlockKey); }) &&
-        optional(d, kUnlockIvKey, error,
-                 [&](const std::string& v) { return parseBytes16(v, f.unlockIv); }) &&
-        optional(d, kFlashIdKey, error,
-                 [&](const std::string& v) {
-                     f.flashId = v;
-                     return v.size() <= kFlashIdChars;
-                 }) &&
-        optional(d, kBusyPollsKey, error,
-                 [&](const std::string& v) {
-                     uint64_t n = 0;
-                     if (!parseDecimal(v, kMaxBusyPolls, n))
-                         return false;
-                     f.busyPolls = static_cast<int>(n);
-                     return true;
-                 }) &&
-        optional(d, kStatusVersionKey, error,
-                 [&](const std::string& v) {
-                     uint64_t n = 0;
-                     if (!parseDecimal(v, 0xFF, n))
-                         return false;
-                     f.statusVersion = static_cast<uint8_t>(n);
-                     return true;
-                 }) &&
-        optional(d, kLifeKey, error,
-                 [&](const std::string& v) { return parseDecimal(v, 0xFFFFFFFFu, life); }) &&
-        optional(d, kAlignmentKey, error,
-                 [&](const std::string& v) { return parseDecimal(v, 0xFFFF, alignment); });
+    auto word = [](uint32_t& field) {
+        return [target = &field](const std::string& v) {
+            uint64_t n = 0;
+            if (!parseHex(v, 8, n))
+                return refused(v, "1 to 8 hex digits");
+            *target = static_cast<uint32_t>(n);
+            return std::string();
+        };
+    };
+    auto bytes16 = [](std::array<uint8_t, 16>& field) {
+        return [target = &field](const std::string& v) {
+            return parseBytes16(v, *target) ? std::string() : refused(v, "32 hex digits");
+        };
+    };
+    auto decimal = [](uint64_t max, uint64_t& out, const char* takes) {
+        return [max, target = &out, takes](const std::string& v) {
+            return parseDecimal(v, max, *target) ? std::string() : refused(v, takes);
+        };
+    };
+    auto text = [](std::string& field, size_t maxChars) {
+        return [target = &field, maxChars](const std::string& v) {
+            *target = v;
+            return v.size() <= maxChars ? std::string() : tooLong(v, maxChars);
+        };
+    };
+    uint64_t busyPolls = 0;
+    uint64_t statusVersion = f.statusVersion;
+    const bool ok = optional(d, kVendorKey, key, reason,
+                             [&](const std::string& v) {
+                                 f.vendorActions = v == kVendorSorvik;
+                                 return f.vendorActions ? std::string() : refused(v, "\"sorvik\"");
+                             }) &&
+                    optional(d, kConfigIdKey, key, reason, text(f.configId, kConfigIdChars)) &&
+                    optional(d, kWordAKey, key, reason, word(f.vendorWordA)) &&
+                    optional(d, kWordBKey, key, reason, word(f.vendorWordB)) &&
+                    optional(d, kSignatureKey, key, reason, bytes16(f.signature)) &&
+                    optional(d, kUnlockKeyKey, key, reason, bytes16(f.unlockKey)) &&
+                    optional(d, kUnlockIvKey, key, reason, bytes16(f.unlockIv)) &&
+                    optional(d, kFlashIdKey, key, reason, text(f.flashId, kFlashIdChars)) &&
+                    optional(d, kBusyPollsKey, key, reason,
+                             decimal(kMaxBusyPolls, busyPolls, "a number of 0 to 1000000")) &&
+                    optional(d, kStatusVersionKey, key, reason,
+                             decimal(0xFF, statusVersion, "a number of 0 to 255")) &&
+                    optional(d, kLifeKey, key, reason,
+                             decimal(0xFFFFFFFFu, life, "a number of 0 to 4294967295")) &&
+                    optional(d, kAlignmentKey, key, reason,
+                             decimal(0xFFFF, alignment, "a number of 0 to 65535"));
     if (!ok)
         return false;
+    f.busyPolls = static_cast<int>(busyPolls);
+    f.statusVersion = static_cast<uint8_t>(statusVersion);
 
     auto format = d.extra.find(kFormatFile);
     if (format != d.extra.end()) {
         if (format->second.size() != f.formatData.size()) {
-            error = std::string(kFormatFile) + ": " + std::to_string(format->second.size()) +
-                    " bytes, expected 512";
+            key = kFormatFile;
+            reason = std::to_string(format->second.size()) + " bytes, expected 512";
             return false;
         }
         std::memcpy(f.formatData.data(), format->second.data(), f.formatData.size());

@@ -40,5 +40,9 @@ struct SctFacts {
 
 // Reads the facts; false with a message naming the key when one is bad.
 bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& error);
+// The same, with the bad key and the reason apart (the folder loader names
+// the file the key came from).
+bool readSctFacts(const DriveDescription& d, SctFacts& facts, std::string& key,
+                  std::string& reason);
 
 } // namespace simulated

@@ -6,6 +6,7 @@
 #include "platform/simulated/StorageQueries.h"
 
 #include <atomic>
+#include <unordered_map>
 
 namespace simulated {
 
@@ -105,6 +106,12 @@ struct ExtraInterface {
 struct SimulatedBackend::State {
     mutable std::mutex mutex;
     std::map<int, std::shared_ptr<SimulatedDrive>> drives;
+    // Interface paths by pathKey, so that an open costs the same with a
+    // thousand drives as with one: the number of the drive whose interface
+    // the path names (that drive may have been removed since), and the
+    // place of an extra interface in extras.
+    std::unordered_map<std::string, int> driveInterfaces;
+    std::unordered_map<std::string, size_t> extraInterfaces;
     // Removed drives stay alive: a test may still hold a reference to one.
     std::vector<std::shared_ptr<SimulatedDrive>> removed;
     int systemVolumeDrive = -1;
@@ -135,6 +142,7 @@ SimulatedDrive& SimulatedBackend::addDrive(DriveDescription description) {
     if (old != state_->drives.end())
         state_->retire(old);
     state_->drives[n] = drive;
+    state_->driveInterfaces[pathKey(driveInterfacePath(n))] = n;
     return *drive;
 }
 
@@ -174,11 +182,13 @@ void SimulatedBackend::addDiskInterface(const std::u16string& friendlyName, int 
     std::lock_guard<std::mutex> lock(state_->mutex);
     const int index = state_->extrasMade++;
     state_->extras.push_back({extraInterfacePath(index), friendlyName, deviceNumber, hasName});
+    state_->extraInterfaces[pathKey(state_->extras.back().path)] = state_->extras.size() - 1;
 }
 
 void SimulatedBackend::clearExtraInterfaces() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->extras.clear();
+    state_->extraInterfaces.clear();
 }
 
 void SimulatedBackend::setInternetConnected(bool connected) {
@@ -203,20 +213,22 @@ std::shared_ptr<platform::Device> SimulatedBackend::open(const std::string& path
     const int n = physicalDriveNumber(path);
     if (n >= 0) {
         auto it = state_->drives.find(n);
-        if (it != state_->drives.end())
+        if (it != state_->drives.end() && it->second->description().hasPhysicalDrivePath)
             return std::make_shared<DriveDevice>(it->second, path);
     }
     if (state_->systemVolumeDrive >= 0 && isVolumePath(path, state_->systemDrive))
         return std::make_shared<VolumeDevice>(state_->systemVolumeDrive, path, state_->record);
-    for (const auto& entry : state_->drives) {
-        if (entry.second->description().hasDiskInterface &&
-            pathsEqual(path, driveInterfacePath(entry.first)))
-            return std::make_shared<DriveDevice>(entry.second, path);
+    const std::string key = pathKey(path);
+    auto named = state_->driveInterfaces.find(key);
+    if (named != state_->driveInterfaces.end()) {
+        auto it = state_->drives.find(named->second);
+        if (it != state_->drives.end() && it->second->description().hasDiskInterface)
+            return std::make_shared<DriveDevice>(it->second, path);
     }
-    for (const ExtraInterface& extra : state_->extras) {
-        if (pathsEqual(path, extra.path))
-            return std::make_shared<ExtraInterfaceDevice>(extra.deviceNumber, path, state_->record);
-    }
+    auto extra = state_->extraInterfaces.find(key);
+    if (extra != state_->extraInterfaces.end())
+        return std::make_shared<ExtraInterfaceDevice>(state_->extras[extra->second].deviceNumber,
+                                                      path, state_->record);
     error = ERROR_FILE_NOT_FOUND;
     return nullptr;
 }

@@ -75,6 +75,9 @@ struct DriveDescription {
     // Friendly name of the drive's disk interface (SPDRP_FRIENDLYNAME).
     std::u16string friendlyName = u"SIMULATED SATA Device";
     bool hasDiskInterface = true;
+    // false: "\\.\PHYSICALDRIVEn" does not open the drive; only its disk
+    // interface shows it, as for a disk past the drive numbers the scan opens.
+    bool hasPhysicalDrivePath = true;
 
     // false: the port accepts only SCSI pass-through, as a SCSI/SAS miniport does;
     // an ATA pass-through request fails with ERROR_INVALID_FUNCTION.
@@ -145,7 +148,8 @@ public:
     SimulatedBackend();
     ~SimulatedBackend() override;
 
-    // Adds a drive; its driveNumber chooses its path "\\.\PHYSICALDRIVEn".
+    // Adds a drive; its driveNumber chooses its path "\\.\PHYSICALDRIVEn"
+    // (unless it has none) and its disk interface's path.
     SimulatedDrive& addDrive(DriveDescription description);
     SimulatedDrive* drive(int driveNumber);
     void removeDrive(int driveNumber);

@@ -109,20 +109,23 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QTemporaryDir capture;
-};
-
-TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
-    // The sectors as a capture tool would have saved them: nothing but the
-    // IDENTIFY and SMART data of the drive.
-    const simulated::Sector identify =
-        simulated::IdentifyBuilder()
+    // The IDENTIFY sector of one of the maker's drives, as captured.
+    static simulated::Sector CapturedIdentify() {
+        return simulated::IdentifyBuilder()
             .model("KYT TORMEL 2 480GB")
             .serial("KYT48T1104003321")
             .firmware("TR2.11")
             .sectors(937703088)
             .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
             .build();
+    }
+    QTemporaryDir capture;
+};
+
+TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
+    // The sectors as a capture tool would have saved them: nothing but the
+    // IDENTIFY and SMART data of the drive.
+    const simulated::Sector identify = CapturedIdentify();
     simulated::Sector smart{};
     smart[0] = 0x10;
     Write("identify.bin", identify);
@@ -152,14 +155,7 @@ TEST_F(CapturedDriveTest, IsListedWithItsOwnTexts) {
 // A bad description leaves out its own drive only: the program starts with
 // the drives that loaded and says which file and field were wrong.
 TEST_F(CapturedDriveTest, ABadDriveIsLeftOutAndTheOthersAreListed) {
-    const simulated::Sector identify =
-        simulated::IdentifyBuilder()
-            .model("KYT TORMEL 2 480GB")
-            .serial("KYT48T1104003321")
-            .firmware("TR2.11")
-            .sectors(937703088)
-            .worldWideName(wwnWithOui(settings::kMakerOui, 0x123456789ull))
-            .build();
+    const simulated::Sector identify = CapturedIdentify();
     Write("identify.bin", identify, "a-good");
     WriteBytes("b-short/identify.bin", QByteArray(500, 'x'));
     Write("identify.bin", identify, "c-unknown-field");
@@ -177,6 +173,77 @@ TEST_F(CapturedDriveTest, ABadDriveIsLeftOutAndTheOthersAreListed) {
     Scan();
     EXPECT_EQ(ListedNumbers(), std::vector<int>{0}) << "the good drive, first in name order";
     platform::installBackend(&backend);
+}
+
+// Disks that only their disk interface shows (physical_drive=no), as the
+// disks past the fifteenth of a large machine are: every transport check
+// walks them and asks each its number, and nothing else changes. The
+// scanned drive sees the same requests and the device log is the same with
+// them as without them.
+TEST_F(CapturedDriveTest, DisksShownOnlyByTheirInterfaceChangeNothingOfTheScannedDrive) {
+    const simulated::Sector identify = CapturedIdentify();
+    const simulated::Sector other = simulated::IdentifyBuilder().model("OTHER").sectors(8).build();
+    Write("identify.bin", identify, "a");
+
+    struct Scanned {
+        QString log;
+        std::vector<simulated::RecordedRequest> requests;
+        std::unique_ptr<simulated::SimulatedBackend> set;
+    };
+    auto scan = [&](Scanned& out, int logFrom) {
+        std::string error;
+        out.set = simulated::loadFromFolder(capture.path().toStdString(), error);
+        ASSERT_TRUE(out.set) << error;
+        platform::installBackend(out.set.get());
+        Scan();
+        out.log = LogText().mid(logFrom);
+        out.requests = out.set->drive(0)->requests();
+    };
+    Scanned alone, among;
+    scan(alone, 0);
+    for (int i = 1; i <= 20; ++i) {
+        const QString name = QString("b%1").arg(i, 2, 10, QChar('0'));
+        Write("identify.bin", other, name);
+        WriteBytes(name + "/drive.conf", "physical_drive=no\n");
+    }
+    scan(among, alone.log.size());
+    platform::installBackend(&backend);
+
+    ASSERT_EQ(among.set->driveNumbers().size(), 21u);
+    EXPECT_EQ(among.set->driveNumbers().back(), 20);
+    EXPECT_TRUE(among.log == alone.log) << among.log.toStdString();
+    // A direct frame carries the address of the caller's buffer, which is
+    // the one byte range allowed to differ.
+    auto frame = [](const simulated::RecordedRequest& r, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> masked = bytes;
+        const size_t at = offsetof(ATA_PASS_THROUGH_DIRECT, DataBuffer);
+        if (r.code == IOCTL_ATA_PASS_THROUGH_DIRECT && masked.size() >= at + sizeof(void*))
+            std::fill_n(masked.begin() + at, sizeof(void*), 0);
+        return masked;
+    };
+    ASSERT_EQ(among.requests.size(), alone.requests.size());
+    for (size_t i = 0; i < alone.requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        const simulated::RecordedRequest& a = alone.requests[i];
+        const simulated::RecordedRequest& b = among.requests[i];
+        EXPECT_EQ(b.path, a.path);
+        EXPECT_EQ(b.code, a.code);
+        EXPECT_EQ(frame(b, b.input), frame(a, a.input));
+        EXPECT_EQ(frame(b, b.output), frame(a, a.output));
+        EXPECT_EQ(b.directData, a.directData);
+        EXPECT_EQ(b.succeeded, a.succeeded);
+        EXPECT_EQ(b.error, a.error);
+    }
+    // Each disk of the folder past the scanned one was asked its number, by
+    // every transport check, and nothing else.
+    const size_t checks = among.set->drive(1)->requests().size();
+    EXPECT_GT(checks, 0u);
+    for (int n = 1; n <= 20; ++n) {
+        const std::vector<simulated::RecordedRequest> asked = among.set->drive(n)->requests();
+        EXPECT_EQ(asked.size(), checks) << n;
+        for (const simulated::RecordedRequest& r : asked)
+            EXPECT_EQ(r.code, static_cast<DWORD>(IOCTL_STORAGE_GET_DEVICE_NUMBER)) << n;
+    }
 }
 
 } // namespace

@@ -176,6 +176,45 @@ TEST_F(SimulatedPaths, AddingADriveAgainReplacesIt) {
     EXPECT_EQ(deviceNumber(openDrive(0), error), 0u);
 }
 
+// Interface paths are looked up, not searched: what was removed or cleared
+// no longer opens, what was added again opens the new drive, and a path one
+// character off opens nothing.
+TEST_F(SimulatedPaths, InterfacePathsFollowTheDrivesAndExtrasOfTheMoment) {
+    backend.addDiskInterface(u"Extra", 12);
+    const std::string extra = narrow(backend.diskInterfaces()[2].devicePath);
+    const std::string three = simulated::SimulatedBackend::diskInterfacePath(3);
+    std::string offByOne = three;
+    offByOne[offByOne.size() - 2] = 'c';
+    EXPECT_EQ(open(offByOne), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open(three.substr(0, three.size() - 1)), INVALID_HANDLE_VALUE);
+
+    backend.removeDrive(3);
+    backend.clearExtraInterfaces();
+    EXPECT_EQ(open(three), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open(extra), INVALID_HANDLE_VALUE);
+
+    simulated::DriveDescription again = sampleDrive(3);
+    again.capacityBytes = 1000204886016ull;
+    backend.addDrive(again);
+    HANDLE h = open(three);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD error = 0;
+    EXPECT_EQ(deviceNumber(h, error), 3u);
+    EXPECT_EQ(backend.drive(3)->requests().back().path, three);
+}
+
+// A drive without a physical path is reached by its interface alone.
+TEST_F(SimulatedPaths, ADriveWithoutAPhysicalPathOpensOnlyByItsInterface) {
+    simulated::DriveDescription d = sampleDrive(40);
+    d.hasPhysicalDrivePath = false;
+    backend.addDrive(d);
+    EXPECT_EQ(openDrive(40), INVALID_HANDLE_VALUE);
+    HANDLE h = open(simulated::SimulatedBackend::diskInterfacePath(40));
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD error = 0;
+    EXPECT_EQ(deviceNumber(h, error), 40u);
+}
+
 TEST_F(SimulatedPaths, InternetFlagIsTheBackEndsOwn) {
     DWORD flags = 0;
     EXPECT_FALSE(InternetGetConnectedState(&flags, 0));
