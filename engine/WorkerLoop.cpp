@@ -2,6 +2,8 @@
 // time, the lowest signalled index first.
 #include "engine/QCDevice.h"
 
+#include <openssl/crypto.h>
+
 const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
     nullptr,                               // EventQuit: handled by the loop
     &QCDevice::HandleScanEvent,            // EventScan
@@ -25,6 +27,10 @@ const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
 
 DWORD QCDevice::WorkerThreadProc(LPVOID engine) {
     static_cast<QCDevice*>(engine)->WorkerLoop();
+    // The cipher and the drives' random source leave libcrypto state on this
+    // thread; free it before the thread is seen to end, or a process that
+    // exits right after the wait races libcrypto's own exit clean-up for it.
+    OPENSSL_thread_stop();
     return 0;
 }
 
