@@ -1,5 +1,7 @@
 #include "platform/linux/SysfsDisks.h"
 
+#include "platform/linux/AtaInformationVpd.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -16,6 +18,8 @@ constexpr char kDiskPrefix[] = "sd";
 // An attribute is a short text; anything longer is not one.
 constexpr std::streamsize kMaxAttributeBytes = 4096;
 constexpr uint64_t kBytesPerKilobyte = 1024;
+// The ATA Information VPD page is 572 bytes; a little room above that.
+constexpr std::streamsize kMaxVpdPageBytes = 1024;
 
 bool isWholeDiskName(const std::string& name) {
     if (name.size() <= 2 || name.compare(0, 2, kDiskPrefix) != 0)
@@ -68,6 +72,25 @@ uint32_t maxTransferOf(const fs::path& diskDir) {
     const uint64_t bytes =
         std::min<uint64_t>(*kb, std::numeric_limits<uint32_t>::max()) * kBytesPerKilobyte;
     return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
+}
+
+// The model a libata disk's IDENTIFY data gives (its whole 40 characters,
+// where INQUIRY's product field holds 16), or the sysfs model.
+std::string modelOf(const fs::path& diskDir, DiskBus bus) {
+    const fs::path device = diskDir / "device";
+    if (bus == DiskBus::Libata) {
+        std::ifstream in(device / "vpd_pg89", std::ios::binary);
+        std::string page(static_cast<size_t>(kMaxVpdPageBytes), '\0');
+        if (in) {
+            in.read(&page[0], kMaxVpdPageBytes);
+            page.resize(static_cast<size_t>(in.gcount()));
+            std::optional<std::string> model = modelOfAtaInformationPage(
+                reinterpret_cast<const uint8_t*>(page.data()), page.size());
+            if (!in.bad() && model)
+                return *model;
+        }
+    }
+    return trimmed(readAttribute((device / "model").string()).value_or(""));
 }
 
 std::string joined(const std::string& a, const std::string& b) {
@@ -149,7 +172,7 @@ std::optional<DiskFacts> readDiskFacts(const std::string& sysRoot, const std::st
     f.name = name;
     f.bus = busOf(sysRoot, diskDir);
     f.vendor = trimmed(readAttribute((diskDir / "device" / "vendor").string()).value_or(""));
-    f.model = trimmed(readAttribute((diskDir / "device" / "model").string()).value_or(""));
+    f.model = modelOf(diskDir, f.bus);
     std::optional<uint64_t> block = readNumber((diskDir / "queue" / "logical_block_size").string());
     if (block && *block > 0 && *block <= std::numeric_limits<uint32_t>::max())
         f.logicalBlockBytes = static_cast<uint32_t>(*block);

@@ -21,7 +21,7 @@ struct DiskFacts {
     std::string name; // "sda"
     DiskBus bus = DiskBus::Scsi;
     std::string vendor; // trimmed
-    std::string model;  // trimmed
+    std::string model;  // trimmed; a libata disk's IDENTIFY model where sysfs offers it
     uint32_t logicalBlockBytes = 512;
     uint32_t maxTransferBytes = 0;
     bool removable = false;

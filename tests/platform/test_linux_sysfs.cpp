@@ -328,6 +328,55 @@ TEST_P(LinuxSysfsBuses, AnswerAsWindowsWouldForThatPort) {
 INSTANTIATE_TEST_SUITE_P(Attachments, LinuxSysfsBuses, ::testing::ValuesIn(kBuses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A libata disk's name carries the whole IDENTIFY model where the kernel
+// offers the ATA Information page; sysfs's model is INQUIRY's 16 bytes.
+struct VpdNameCase {
+    const char* name;
+    std::string hostPath;
+    Bytes page;
+    const char16_t* friendlyName;
+};
+
+Bytes cutPage(Bytes page, size_t bytes) {
+    page.resize(bytes);
+    return page;
+}
+
+const VpdNameCase kVpdNames[] = {
+    {"WholeModel", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB"),
+     u"KYT TAVO SSD 240GB ATA Device"},
+    {"FortyCharacters", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB WITH A VERY LONG NAME"),
+     u"KYT TAVO SSD 240GB WITH A VERY LONG NAME ATA Device"},
+    {"NoPage", sataPath(1), {}, u"KYT TAVO SSD 24 ATA Device"},
+    {"ShortPage", sataPath(1), cutPage(ataInformationPage("KYT TAVO SSD 240GB"), 571),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"OtherPage", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB", 0x83),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"PacketDevice", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB", 0x89, 0xA1),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"BlankModel", sataPath(1), ataInformationPage(""), u"KYT TAVO SSD 24 ATA Device"},
+    {"ControlBytesBecomeBlanks", sataPath(1), ataInformationPage("KYT\tTAVO\x01SSD"),
+     u"KYT TAVO SSD ATA Device"},
+    // Behind a SAS adapter Windows names the disk from INQUIRY too.
+    {"SataBehindSas", sasPath(2), ataInformationPage("KYT TAVO SSD 240GB"),
+     u"ATA KYT TAVO SSD 24 SCSI Disk Device"},
+};
+
+class LinuxSysfsVpdNames : public LinuxSysfs, public ::testing::WithParamInterface<VpdNameCase> {};
+
+TEST_P(LinuxSysfsVpdNames, NameTheDiskByItsIdentifyModel) {
+    const VpdNameCase& c = GetParam();
+    DiskLayout d = layout(c.hostPath, "ATA     ", "KYT TAVO SSD 24 ");
+    d.vpdPage89 = c.page;
+    tree.addDisk(d);
+    const std::vector<platform::DiskInterface> list = backend().diskInterfaces();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].friendlyName, std::u16string(c.friendlyName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LinuxSysfsVpdNames, ::testing::ValuesIn(kVpdNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LinuxSysfs, AdapterCarriesTheQueueLimit) {
     DiskLayout d = layout(sataPath(1), "ATA", "X");
     d.maxHwSectorsKb = "1280";
