@@ -39,6 +39,18 @@ bool isNumbered(const std::string& component, const std::string& prefix) {
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// What a libata link without a SATA PHY (a PATA port) reports as its speed.
+constexpr char kNoSataSpeed[] = "<unknown>";
+
+// Whether port ataN is a PATA port: its link (linkN) has no SATA speed. A
+// port whose link sysfs does not show counts as SATA.
+bool isPataPort(const fs::path& sysRoot, const std::string& port) {
+    const std::string number = port.substr(3);
+    std::optional<std::string> speed =
+        readAttribute((sysRoot / "class" / "ata_link" / ("link" + number) / "sata_spd").string());
+    return speed && trimmed(*speed) == kNoSataSpeed;
+}
+
 // The device path of the disk names what it hangs off, from the controller
 // down: devices/pci.../ata1/host0/target0:0:0/0:0:0:0/block/sda. Only the part
 // inside sysfs is looked at.
@@ -48,8 +60,11 @@ DiskBus busOf(const fs::path& sysRoot, const fs::path& diskDir) {
     if (ec || inside.empty())
         inside = diskDir;
     bool ata = false, usb = false, sas = false;
+    std::string port;
     for (const fs::path& part : inside) {
         const std::string c = part.string();
+        if (!ata && isNumbered(c, "ata"))
+            port = c;
         ata = ata || isNumbered(c, "ata");
         usb = usb || isNumbered(c, "usb");
         sas = sas || startsWith(c, "end_device-") || startsWith(c, "expander-") ||
@@ -59,7 +74,7 @@ DiskBus busOf(const fs::path& sysRoot, const fs::path& diskDir) {
     if (usb)
         return DiskBus::Usb;
     if (ata)
-        return DiskBus::Libata;
+        return isPataPort(sysRoot, port) ? DiskBus::LibataPata : DiskBus::Libata;
     if (sas)
         return DiskBus::Sas;
     return DiskBus::Scsi;
@@ -78,7 +93,7 @@ uint32_t maxTransferOf(const fs::path& diskDir) {
 // where INQUIRY's product field holds 16), or the sysfs model.
 std::string modelOf(const fs::path& diskDir, DiskBus bus) {
     const fs::path device = diskDir / "device";
-    if (bus == DiskBus::Libata) {
+    if (bus == DiskBus::Libata || bus == DiskBus::LibataPata) {
         std::ifstream in(device / "vpd_pg89", std::ios::binary);
         std::string page(static_cast<size_t>(kMaxVpdPageBytes), '\0');
         if (in) {
@@ -184,6 +199,7 @@ std::optional<DiskFacts> readDiskFacts(const std::string& sysRoot, const std::st
 std::string friendlyName(const DiskFacts& facts) {
     switch (facts.bus) {
     case DiskBus::Libata:
+    case DiskBus::LibataPata:
         return joined(facts.model, "ATA Device");
     case DiskBus::Usb:
         return joined(joined(facts.vendor, facts.model), "USB Device");
@@ -198,6 +214,8 @@ const char* busName(DiskBus bus) {
     switch (bus) {
     case DiskBus::Libata:
         return "SATA";
+    case DiskBus::LibataPata:
+        return "ATA";
     case DiskBus::Sas:
         return "SAS";
     case DiskBus::Usb:

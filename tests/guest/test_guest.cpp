@@ -320,7 +320,9 @@ protected:
 
     // The three SATA disks behind an ATA controller, scanned as the
     // simulated drives of the same identity are.
-    void checkSataGuest(const std::string& controller) {
+    // busName and busType: what the port is, in the drive map's words and
+    // as the adapter query reports it.
+    void checkSataGuest(const std::string& controller, const std::string& busName, int busType) {
         if (!boot(controller, {kMakerDisk, kForeignDisk, kUnsupportedDisk})) {
             if (!unavailable.empty())
                 GTEST_SKIP() << unavailable;
@@ -369,6 +371,14 @@ protected:
         for (int n : {maker, foreign, unsupported})
             EXPECT_EQ(names[size_t(n)], fieldOf(hdparm(n), "Model Number:") + " ATA Device");
 
+        // The drive map names each disk's port as SATA or ATA (PATA).
+        for (int n : {maker, foreign, unsupported}) {
+            const std::string line = "\\\\.\\PHYSICALDRIVE" + std::to_string(n) + " = /dev/sd" +
+                                     std::string(1, char('a' + n)) + ": " + busName + ", " +
+                                     names[size_t(n)];
+            EXPECT_EQ(countOf(guestLog(), line + "\r\n"), 1u) << line;
+        }
+
         // The skipped drives' lines, the drive's aborts as the registers
         // tell them, and no request that failed.
         const std::string log = guestLog();
@@ -411,6 +421,7 @@ protected:
             std::copy(identify.begin(), identify.end(), d.identify.begin());
             std::copy(smart.begin(), smart.end(), d.smart.begin());
             d.friendlyName = QString::fromStdString(names[size_t(n)]).toStdU16String();
+            d.busType = busType;
             backend.addDrive(d);
         }
         Scan();
@@ -429,11 +440,12 @@ protected:
 };
 
 TEST_F(LinuxGuest, AhciDisksScanAsTheSimulatedDrives) {
-    checkSataGuest("ahci");
+    checkSataGuest("ahci", "SATA", BusTypeSata);
 }
 
 TEST_F(LinuxGuest, PiixDisksScanAsTheSimulatedDrives) {
-    checkSataGuest("piix");
+    // QEMU's PIIX IDE channels are PATA ports.
+    checkSataGuest("piix", "ATA", BusTypeAta);
 }
 
 // A disk behind virtio-scsi has no ATA translator: it is skipped with its

@@ -369,6 +369,13 @@ public:
         fs::create_symlink(target, root_ / "dev" / path);
     }
 
+    // The SATA speed libata's link of port ataN reports ("<unknown>" on a
+    // PATA port).
+    void setAtaLinkSpeed(int port, const std::string& speed) {
+        write(root_ / "sys" / "class" / "ata_link" / ("link" + std::to_string(port)) / "sata_spd",
+              speed + "\n");
+    }
+
     void setCapabilities(const std::string& effectiveHex) {
         write(root_ / "proc" / "self" / "status",
               "Name:\truvadur\nCapInh:\t0000000000000000\nCapPrm:\t" + effectiveHex +
