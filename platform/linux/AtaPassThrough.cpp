@@ -3,6 +3,7 @@
 
 #include "platform/PortChecks.h"
 #include "platform/linux/SatCommand.h"
+#include "platform/linux/SatSense.h"
 #include "platform/linux/SgIo.h"
 
 #include <cstring>
@@ -52,8 +53,9 @@ Transfer transferOf(sat::Direction d) {
     }
 }
 
-// What the registers read after a command that came back without them (a
-// translator that ignores CK_COND): the input as a drive leaves it after a
+// What the registers read after a command that came back GOOD without them
+// (a data command, sent without CK_COND, or a translator that ignores it):
+// Error 0, Status 50h, the rest of the input as a drive leaves it after a
 // command that completed.
 sat::ReturnedRegisters completedWithoutRegisters(const AtaFrameFields& f) {
     sat::ReturnedRegisters r;
@@ -86,9 +88,11 @@ bool runTaskFile(const DiskChannel& disk, const AtaFrameFields& f, sat::Directio
         registers = completedWithoutRegisters(f);
         return true;
     }
-    // CHECK CONDITION is the answer CK_COND asks for, for a command that
-    // completed (RECOVERED ERROR, 00h/1Dh) and for one the drive ended in
-    // error alike; without the registers nothing tells what the drive did.
+    // CHECK CONDITION is the answer CK_COND asks for on a command that
+    // completed (RECOVERED ERROR, 00h/1Dh), and the kernel's answer to any
+    // command the drive ended in error (ABORTED COMMAND with the registers):
+    // the registers go to the caller, which reads the drive's Error and
+    // Status in them. Without registers nothing tells what the drive did.
     if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION &&
         sat::returnedRegisters(outcome.sense.data(), outcome.sense.size(), registers))
         return true;

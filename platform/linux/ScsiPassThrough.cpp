@@ -64,10 +64,11 @@ bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWOR
     header.ScsiStatus = outcome.scsiStatus;
     header.DataTransferLength = outcome.transferred;
     size_t senseBytes = 0;
-    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION && header.SenseInfoLength > 0) {
+    // CHECK CONDITION may come without sense bytes: nothing to copy then.
+    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION)
         senseBytes = std::min<size_t>(header.SenseInfoLength, outcome.sense.size());
+    if (senseBytes > 0)
         std::memcpy(request.out + header.SenseInfoOffset, outcome.sense.data(), senseBytes);
-    }
     header.SenseInfoLength = static_cast<UCHAR>(senseBytes);
     std::memcpy(request.out, &header, kHeader);
 

@@ -29,6 +29,24 @@ constexpr unsigned kDriverSense = 0x08;
 
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
+// SCSI status values after which the data phase ran.
+constexpr uint8_t kStatusGood = 0x00;
+constexpr uint8_t kStatusCheckCondition = 0x02;
+constexpr uint8_t kStatusConditionMet = 0x04;
+
+// Sense: where the sense key stands in each format, and the keys of a
+// command that completed (RECOVERED ERROR is CK_COND's answer).
+constexpr uint8_t kResponseCodeMask = 0x7F;
+constexpr uint8_t kFixedCurrent = 0x70;
+constexpr uint8_t kFixedDeferred = 0x71;
+constexpr uint8_t kDescriptorCurrent = 0x72;
+constexpr uint8_t kDescriptorDeferred = 0x73;
+constexpr size_t kFixedSenseKey = 2;
+constexpr size_t kDescriptorSenseKey = 1;
+constexpr uint8_t kSenseKeyMask = 0x0F;
+constexpr uint8_t kNoSense = 0x00;
+constexpr uint8_t kRecoveredError = 0x01;
+
 int directionOf(Transfer transfer) {
     switch (transfer) {
     case Transfer::ToDevice:
@@ -57,6 +75,42 @@ DWORD outcomeError(const sg_io_hdr_t& h) {
     if (host != kHostOk || (driver != kDriverOk && driver != kDriverSense))
         return ERROR_IO_DEVICE;
     return ERROR_SUCCESS;
+}
+
+// The sense key, or -1 when the sense has none.
+int senseKeyOf(const unsigned char* sense, size_t bytes) {
+    if (bytes == 0)
+        return -1;
+    switch (sense[0] & kResponseCodeMask) {
+    case kFixedCurrent:
+    case kFixedDeferred:
+        return bytes > kFixedSenseKey ? sense[kFixedSenseKey] & kSenseKeyMask : -1;
+    case kDescriptorCurrent:
+    case kDescriptorDeferred:
+        return bytes > kDescriptorSenseKey ? sense[kDescriptorSenseKey] & kSenseKeyMask : -1;
+    default:
+        return -1;
+    }
+}
+
+bool commandCompleted(uint8_t status, const unsigned char* sense, size_t senseBytes) {
+    if (status == kStatusGood || status == kStatusConditionMet)
+        return true;
+    if (status != kStatusCheckCondition)
+        return false;
+    const int key = senseKeyOf(sense, senseBytes);
+    return key == kNoSense || key == kRecoveredError;
+}
+
+// The data bytes moved: the transfer less the kernel's residual count. The
+// kernel leaves that count at 0 when a command fails before or in its data
+// phase (libata does for every failed ATA command), so a failed command
+// without a residual moved nothing.
+uint32_t bytesMoved(const sg_io_hdr_t& h, const unsigned char* sense, size_t senseBytes) {
+    if (h.resid <= 0 && !commandCompleted(h.status, sense, senseBytes))
+        return 0;
+    const int64_t moved = int64_t(h.dxfer_len) - std::max(h.resid, 0);
+    return static_cast<uint32_t>(std::clamp<int64_t>(moved, 0, h.dxfer_len));
 }
 
 } // namespace
@@ -91,8 +145,7 @@ DWORD sendSgIo(const SystemCalls& calls, int fd, const SgCommand& command, SgOut
     outcome.scsiStatus = h.status;
     const size_t senseBytes = std::min<size_t>(h.sb_len_wr, sense.size());
     outcome.sense.assign(sense.begin(), sense.begin() + senseBytes);
-    const int64_t moved = int64_t(h.dxfer_len) - std::max(h.resid, 0);
-    outcome.transferred = static_cast<uint32_t>(std::clamp<int64_t>(moved, 0, h.dxfer_len));
+    outcome.transferred = bytesMoved(h, sense.data(), senseBytes);
     return ERROR_SUCCESS;
 }
 

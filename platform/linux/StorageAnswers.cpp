@@ -25,10 +25,9 @@ struct BusRow {
     bool hasMiniport;
 };
 constexpr BusRow kBuses[] = {
-    {DiskBus::Libata, BusTypeSata, true},
-    {DiskBus::Sas, BusTypeSas, true},
-    {DiskBus::Scsi, BusTypeScsi, true},
-    {DiskBus::Usb, BusTypeUsb, false},
+    {DiskBus::Libata, BusTypeSata, true},    {DiskBus::Sas, BusTypeSas, true},
+    {DiskBus::Scsi, BusTypeScsi, true},      {DiskBus::Usb, BusTypeUsb, false},
+    {DiskBus::LibataPata, BusTypeAta, true},
 };
 
 const BusRow& rowOf(DiskBus bus) {

@@ -1,5 +1,7 @@
 #include "platform/linux/SysfsDisks.h"
 
+#include "platform/linux/AtaInformationVpd.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -16,6 +18,8 @@ constexpr char kDiskPrefix[] = "sd";
 // An attribute is a short text; anything longer is not one.
 constexpr std::streamsize kMaxAttributeBytes = 4096;
 constexpr uint64_t kBytesPerKilobyte = 1024;
+// The ATA Information VPD page is 572 bytes; a little room above that.
+constexpr std::streamsize kMaxVpdPageBytes = 1024;
 
 bool isWholeDiskName(const std::string& name) {
     if (name.size() <= 2 || name.compare(0, 2, kDiskPrefix) != 0)
@@ -35,6 +39,18 @@ bool isNumbered(const std::string& component, const std::string& prefix) {
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// What a libata link without a SATA PHY (a PATA port) reports as its speed.
+constexpr char kNoSataSpeed[] = "<unknown>";
+
+// Whether port ataN is a PATA port: its link (linkN) has no SATA speed. A
+// port whose link sysfs does not show counts as SATA.
+bool isPataPort(const fs::path& sysRoot, const std::string& port) {
+    const std::string number = port.substr(3);
+    std::optional<std::string> speed =
+        readAttribute((sysRoot / "class" / "ata_link" / ("link" + number) / "sata_spd").string());
+    return speed && trimmed(*speed) == kNoSataSpeed;
+}
+
 // The device path of the disk names what it hangs off, from the controller
 // down: devices/pci.../ata1/host0/target0:0:0/0:0:0:0/block/sda. Only the part
 // inside sysfs is looked at.
@@ -44,8 +60,11 @@ DiskBus busOf(const fs::path& sysRoot, const fs::path& diskDir) {
     if (ec || inside.empty())
         inside = diskDir;
     bool ata = false, usb = false, sas = false;
+    std::string port;
     for (const fs::path& part : inside) {
         const std::string c = part.string();
+        if (!ata && isNumbered(c, "ata"))
+            port = c;
         ata = ata || isNumbered(c, "ata");
         usb = usb || isNumbered(c, "usb");
         sas = sas || startsWith(c, "end_device-") || startsWith(c, "expander-") ||
@@ -55,7 +74,7 @@ DiskBus busOf(const fs::path& sysRoot, const fs::path& diskDir) {
     if (usb)
         return DiskBus::Usb;
     if (ata)
-        return DiskBus::Libata;
+        return isPataPort(sysRoot, port) ? DiskBus::LibataPata : DiskBus::Libata;
     if (sas)
         return DiskBus::Sas;
     return DiskBus::Scsi;
@@ -68,6 +87,25 @@ uint32_t maxTransferOf(const fs::path& diskDir) {
     const uint64_t bytes =
         std::min<uint64_t>(*kb, std::numeric_limits<uint32_t>::max()) * kBytesPerKilobyte;
     return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
+}
+
+// The model a libata disk's IDENTIFY data gives (its whole 40 characters,
+// where INQUIRY's product field holds 16), or the sysfs model.
+std::string modelOf(const fs::path& diskDir, DiskBus bus) {
+    const fs::path device = diskDir / "device";
+    if (bus == DiskBus::Libata || bus == DiskBus::LibataPata) {
+        std::ifstream in(device / "vpd_pg89", std::ios::binary);
+        std::string page(static_cast<size_t>(kMaxVpdPageBytes), '\0');
+        if (in) {
+            in.read(&page[0], kMaxVpdPageBytes);
+            page.resize(static_cast<size_t>(in.gcount()));
+            std::optional<std::string> model = modelOfAtaInformationPage(
+                reinterpret_cast<const uint8_t*>(page.data()), page.size());
+            if (!in.bad() && model)
+                return *model;
+        }
+    }
+    return trimmed(readAttribute((device / "model").string()).value_or(""));
 }
 
 std::string joined(const std::string& a, const std::string& b) {
@@ -149,7 +187,7 @@ std::optional<DiskFacts> readDiskFacts(const std::string& sysRoot, const std::st
     f.name = name;
     f.bus = busOf(sysRoot, diskDir);
     f.vendor = trimmed(readAttribute((diskDir / "device" / "vendor").string()).value_or(""));
-    f.model = trimmed(readAttribute((diskDir / "device" / "model").string()).value_or(""));
+    f.model = modelOf(diskDir, f.bus);
     std::optional<uint64_t> block = readNumber((diskDir / "queue" / "logical_block_size").string());
     if (block && *block > 0 && *block <= std::numeric_limits<uint32_t>::max())
         f.logicalBlockBytes = static_cast<uint32_t>(*block);
@@ -161,6 +199,7 @@ std::optional<DiskFacts> readDiskFacts(const std::string& sysRoot, const std::st
 std::string friendlyName(const DiskFacts& facts) {
     switch (facts.bus) {
     case DiskBus::Libata:
+    case DiskBus::LibataPata:
         return joined(facts.model, "ATA Device");
     case DiskBus::Usb:
         return joined(joined(facts.vendor, facts.model), "USB Device");
@@ -175,6 +214,8 @@ const char* busName(DiskBus bus) {
     switch (bus) {
     case DiskBus::Libata:
         return "SATA";
+    case DiskBus::LibataPata:
+        return "ATA";
     case DiskBus::Sas:
         return "SAS";
     case DiskBus::Usb:

@@ -11,17 +11,18 @@ namespace linuxdrives {
 
 // How a disk is attached, from the devices above it in sysfs.
 enum class DiskBus {
-    Libata, // a SATA/PATA port of libata (an ataN device above the disk)
-    Sas,    // a SAS transport (end devices, ports, expanders)
-    Scsi,   // any other SCSI host
-    Usb,    // a USB bridge
+    Libata,     // a SATA port of libata (an ataN device above the disk)
+    LibataPata, // a PATA port of libata: its link reports no SATA speed
+    Sas,        // a SAS transport (end devices, ports, expanders)
+    Scsi,       // any other SCSI host
+    Usb,        // a USB bridge
 };
 
 struct DiskFacts {
     std::string name; // "sda"
     DiskBus bus = DiskBus::Scsi;
     std::string vendor; // trimmed
-    std::string model;  // trimmed
+    std::string model;  // trimmed; a libata disk's IDENTIFY model where sysfs offers it
     uint32_t logicalBlockBytes = 512;
     uint32_t maxTransferBytes = 0;
     bool removable = false;
@@ -42,7 +43,7 @@ std::optional<DiskFacts> readDiskFacts(const std::string& sysRoot, const std::st
 // behind a SATA port, "<vendor> <model> USB Device" behind a USB bridge,
 // "<vendor> <model> SCSI Disk Device" otherwise.
 std::string friendlyName(const DiskFacts& facts);
-// "SATA", "SAS", "SCSI" or "USB".
+// "SATA", "ATA", "SAS", "SCSI" or "USB".
 const char* busName(DiskBus bus);
 
 // One sysfs attribute without its line end; nullopt when unreadable.

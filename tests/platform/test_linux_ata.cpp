@@ -82,8 +82,9 @@ struct TaskFileCase {
     int direction;
 };
 
-// Data-in blocks are 85 08 2E (PIO data-in, CK_COND, T_DIR from the device,
-// length in count blocks), data-out 85 0A 26, no data 85 06 20.
+// Data-in blocks are 85 08 0E (PIO data-in, T_DIR from the device, length in
+// count blocks), data-out 85 0A 06, no data 85 06 20 (CK_COND: the registers
+// are the answer). CK_COND on a data command breaks PIO data-in on AHCI.
 const TaskFileCase kTaskFiles[] = {
     {"IdentifyDevice",
      IOCTL_ATA_PASS_THROUGH,
@@ -91,7 +92,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_IN,
      512,
      10,
-     {0x85, 0x08, 0x2E, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xEC, 0},
+     {0x85, 0x08, 0x0E, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xEC, 0},
      SG_DXFER_FROM_DEV},
     // Count 0 with a one-sector transfer: the frame's length decides.
     {"SmartReadData",
@@ -100,7 +101,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_IN,
      512,
      10,
-     {0x85, 0x08, 0x2E, 0, 0xD0, 0, 0x00, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     {0x85, 0x08, 0x0E, 0, 0xD0, 0, 0x00, 0, 0x00, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
      SG_DXFER_FROM_DEV},
     {"SctStatusRead",
      IOCTL_ATA_PASS_THROUGH,
@@ -108,7 +109,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_IN,
      512,
      10,
-     {0x85, 0x08, 0x2E, 0, 0xD5, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     {0x85, 0x08, 0x0E, 0, 0xD5, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
      SG_DXFER_FROM_DEV},
     {"SctAnswerRead",
      IOCTL_ATA_PASS_THROUGH,
@@ -116,7 +117,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_IN,
      512,
      10,
-     {0x85, 0x08, 0x2E, 0, 0xD5, 0, 0x01, 0, 0xE1, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     {0x85, 0x08, 0x0E, 0, 0xD5, 0, 0x01, 0, 0xE1, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
      SG_DXFER_FROM_DEV},
     {"SctKeyWrite",
      IOCTL_ATA_PASS_THROUGH,
@@ -124,7 +125,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_OUT,
      512,
      10,
-     {0x85, 0x0A, 0x26, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     {0x85, 0x0A, 0x06, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
      SG_DXFER_TO_DEV},
     {"DiagUnlockSendAta",
      IOCTL_ATA_PASS_THROUGH,
@@ -132,7 +133,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_OUT,
      512,
      50,
-     {0x85, 0x0A, 0x26, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
+     {0x85, 0x0A, 0x06, 0, 0xD6, 0, 0x01, 0, 0xE0, 0, 0x4F, 0, 0xC2, 0x00, 0xB0, 0},
      SG_DXFER_TO_DEV},
     {"SecureErasePrepareAta",
      IOCTL_ATA_PASS_THROUGH,
@@ -149,7 +150,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_OUT,
      512,
      10,
-     {0x85, 0x0A, 0x26, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xF4, 0},
+     {0x85, 0x0A, 0x06, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xF4, 0},
      SG_DXFER_TO_DEV},
     // 64 blocks at block offset 16.
     {"DownloadMicrocodeAta",
@@ -158,7 +159,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_OUT,
      64 * 512,
      60,
-     {0x85, 0x0A, 0x26, 0, 0x03, 0, 0x40, 0, 0x00, 0, 0x10, 0, 0x00, 0x00, 0x92, 0},
+     {0x85, 0x0A, 0x06, 0, 0x03, 0, 0x40, 0, 0x00, 0, 0x10, 0, 0x00, 0x00, 0x92, 0},
      SG_DXFER_TO_DEV},
     {"ResetAfterDownloadAta",
      IOCTL_ATA_PASS_THROUGH,
@@ -183,7 +184,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT,
      256 * 512,
      20,
-     {0x85, 0x0A, 0x26, 0, 0xF1, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x02, 0x40, 0x92, 0},
+     {0x85, 0x0A, 0x06, 0, 0xF1, 0, 0x00, 0, 0x01, 0, 0x00, 0, 0x02, 0x40, 0x92, 0},
      SG_DXFER_TO_DEV},
     {"GetZentriaRevisionAta",
      IOCTL_ATA_PASS_THROUGH_DIRECT,
@@ -191,7 +192,7 @@ const TaskFileCase kTaskFiles[] = {
      ATA_FLAGS_DATA_IN,
      512,
      50,
-     {0x85, 0x08, 0x2E, 0, 0x04, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xFE, 0},
+     {0x85, 0x08, 0x0E, 0, 0x04, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0x00, 0xFE, 0},
      SG_DXFER_FROM_DEV},
 };
 
@@ -267,7 +268,7 @@ TEST_F(LinuxAta, Lba48FramesSetExtendAndSendTheHighOrderBytes) {
     r.lbaHighHigh = 0xB5;
     fake.answers.push_back(FakeSystem::completed(r));
     ASSERT_TRUE(sendEx(frame, kExHeader, kExHeader + 512).ok);
-    const Bytes expected = {0x85, 0x09, 0x2E, 0xA1, 0x11, 0xA2, 0x22, 0xA3,
+    const Bytes expected = {0x85, 0x09, 0x0E, 0xA1, 0x11, 0xA2, 0x22, 0xA3,
                             0x33, 0xA4, 0x44, 0xA5, 0x55, 0x40, 0x25, 0x00};
     EXPECT_EQ(fake.sgCalls.at(0).cdb, expected);
     const ATA_PASS_THROUGH_EX back = headerOf(frame);
@@ -282,7 +283,7 @@ TEST_F(LinuxAta, DmaFlagChoosesTheDmaProtocol) {
                           ATA_FLAGS_DATA_IN | ATA_FLAGS_USE_DMA, 512, 10);
     ASSERT_TRUE(sendEx(frame, kExHeader, kExHeader + 512).ok);
     EXPECT_EQ(fake.sgCalls.at(0).cdb[1], 0x0C); // protocol 6
-    EXPECT_EQ(fake.sgCalls.at(0).cdb[2], 0x2E);
+    EXPECT_EQ(fake.sgCalls.at(0).cdb[2], 0x0E);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,6 +342,29 @@ const SenseCase kReturnedRegisters[] = {
      checkCondition(
          fixedSense(kAbortedCommand, 0x00, 0x00, regs(0x04, 0x00, 0x00, 0x4F, 0xC2, 0x40, 0x51))),
      {0x04, 0x00, 0x00, 0x4F, 0xC2, 0x40, 0x51, 0x00}},
+    // As Debian 12's kernel (6.1) answered in a QEMU guest: an aborted SMART
+    // WRITE LOG of log E0h, its registers at sense bytes 8-11 and LBA low at
+    // byte 17; LBA mid and high did not fit.
+    {"FixedAbortedOlderKernelLayout",
+     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0xE0}),
+     {0x04, 0x01, 0xE0, 0x00, 0x00, 0xA0, 0x41, 0x00}},
+    // The same abort in SAT's layout, as newer kernels write it.
+    {"FixedAbortedSatLayout",
+     checkCondition({0x70, 0x00, 0x0B, 0x04, 0x41, 0xA0, 0x01, 0x0A, 0x00, 0xE0, 0x4F, 0xC2, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00}),
+     {0x04, 0x01, 0xE0, 0x4F, 0xC2, 0xA0, 0x41, 0x00}},
+    // 6.1's answer to a command without data that completed, with CK_COND.
+    {"DescriptorCompletedAsTheKernelAnswers",
+     checkCondition({0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
+                     0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x50}),
+     {0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x50, 0x00}},
+    // 6.1 through AHCI with CK_COND on IDENTIFY: the registers of the data
+    // phase (DRQ set). No longer asked for, but read as what they are.
+    {"AhciDataPhaseRegisters",
+     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x58, 0x00, 0x01, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00}),
+     {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x58, 0x00}},
 };
 
 class LinuxAtaReturnedRegisters : public LinuxAta,
@@ -372,6 +396,22 @@ TEST_F(LinuxAta, DirectFrameGetsTheRegistersToo) {
         control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).ok);
     const Bytes expected = {0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51, 0x00};
     EXPECT_EQ(Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8), expected);
+}
+
+TEST_F(LinuxAta, AbortedWriteReachesTheCallerAsTheDrivesRegisters) {
+    // The SCT key write the scan sends, aborted by a drive without SCT
+    // vendor actions: the request succeeds and Error 04h tells the caller.
+    fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
+                                           0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0}));
+    Bytes frame =
+        exFrame({0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00}, ATA_FLAGS_DATA_OUT, 512, 10);
+    const Answer a = sendEx(frame, DWORD(frame.size()), kExHeader);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.returned, kExHeader);
+    const ATA_PASS_THROUGH_EX back = headerOf(frame);
+    EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x04);
+    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41);
+    EXPECT_EQ(fake.sgCalls.at(0).cdb[2], 0x06); // sent without CK_COND
 }
 
 TEST_F(LinuxAta, GoodStatusWithoutRegistersReadsAsCompleted) {

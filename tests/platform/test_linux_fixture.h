@@ -253,7 +253,26 @@ struct DiskLayout {
     std::string logicalBlock = "512";
     std::string maxHwSectorsKb = "32767";
     bool removable = false;
+    Bytes vpdPage89; // device/vpd_pg89 when not empty
 };
+
+// The ATA Information VPD page libata answers: IDENTIFY DEVICE data at byte
+// 60, its model (words 27-46) byte-swapped as the drive sends it.
+inline Bytes ataInformationPage(const std::string& model, uint8_t pageCode = 0x89,
+                                uint8_t command = 0xEC) {
+    Bytes page(572, 0);
+    page[1] = pageCode;
+    page[2] = 0x02;
+    page[3] = 0x38;
+    const std::string satVendor = "linux   ";
+    std::copy(satVendor.begin(), satVendor.end(), page.begin() + 8);
+    page[56] = command;
+    std::string padded = model;
+    padded.resize(40, ' ');
+    for (size_t i = 0; i < 40; ++i)
+        page[60 + 54 + (i ^ 1)] = static_cast<uint8_t>(padded[i]);
+    return page;
+}
 
 class FakeTree {
 public:
@@ -283,6 +302,9 @@ public:
         write(dir / "size", "976773168\n");
         write(devices() / d.hostPath / "vendor", d.vendor + "\n");
         write(devices() / d.hostPath / "model", d.model + "\n");
+        if (!d.vpdPage89.empty())
+            write(devices() / d.hostPath / "vpd_pg89",
+                  std::string(d.vpdPage89.begin(), d.vpdPage89.end()));
         fs::create_directory_symlink("../..", dir / "device");
         blockDirs_[d.name] = dir;
         linkBlock(d.name, dir, d.majorMinor, true);
@@ -345,6 +367,13 @@ public:
     void addDevLink(const std::string& path, const std::string& target) {
         fs::create_directories((root_ / "dev" / path).parent_path());
         fs::create_symlink(target, root_ / "dev" / path);
+    }
+
+    // The SATA speed libata's link of port ataN reports ("<unknown>" on a
+    // PATA port).
+    void setAtaLinkSpeed(int port, const std::string& speed) {
+        write(root_ / "sys" / "class" / "ata_link" / ("link" + std::to_string(port)) / "sata_spd",
+              speed + "\n");
     }
 
     void setCapabilities(const std::string& effectiveHex) {

@@ -338,6 +338,86 @@ TEST_F(LinuxScsi, CheckConditionWithoutSenseRoomStillGoesThrough) {
     EXPECT_EQ(headerOf(frame).SenseInfoLength, 0);
 }
 
+TEST_F(LinuxScsi, CheckConditionWithNoSenseBytesCopiesNothing) {
+    // The kernel may end a command with CHECK CONDITION and write no sense.
+    SgAnswer answer;
+    answer.status = kCheckCondition;
+    fake.answers.push_back(answer);
+    FrameFields fields;
+    fields.cdb = kIdentifyCdb;
+    fields.dataIn = SCSI_IOCTL_DATA_IN;
+    fields.dataBytes = 512;
+    fields.senseLength = 32;
+    fields.senseOffset = kHeader + 512;
+    fields.frameBytes = kHeader + 512 + 32;
+    Bytes frame = scsiFrame(fields);
+    std::fill(frame.begin() + kHeader + 512, frame.end(), 0xEE);
+    const Answer a = send(frame, kHeader, DWORD(frame.size()));
+    ASSERT_TRUE(a.ok) << a.error;
+    const SCSI_PASS_THROUGH back = headerOf(frame);
+    EXPECT_EQ(back.ScsiStatus, SCSISTAT_CHECK_CONDITION);
+    EXPECT_EQ(back.SenseInfoLength, 0);
+    EXPECT_EQ(back.DataTransferLength, 0u);
+    EXPECT_EQ(a.returned, kHeader);
+    EXPECT_TRUE(std::all_of(frame.begin() + kHeader + 512, frame.end(),
+                            [](uint8_t b) { return b == 0xEE; }));
+}
+
+// The bytes moved, from the kernel's residual count: libata leaves it at 0
+// on a command that failed, so a failure without a residual moved nothing.
+struct MovedCase {
+    const char* name;
+    uint8_t status;
+    Bytes sense;
+    int resid;
+    ULONG moved;
+};
+
+const MovedCase kMoved[] = {
+    {"Good", kGood, {}, 0, 512},
+    {"GoodShort", kGood, {}, 500, 12},
+    // The virtio-scsi disk's answer to ATA PASS-THROUGH, resid 0.
+    {"IllegalRequestFixed", kCheckCondition,
+     Bytes{0x70, 0, kIllegalRequest, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x20, 0x00, 0, 0, 0, 0}, 0, 0},
+    {"IllegalRequestDescriptor", kCheckCondition, descriptorSense(kIllegalRequest, 0x20, 0), 0, 0},
+    {"AbortedWithRegisters", kCheckCondition,
+     Bytes{0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00, 0x00, 0x00,
+           0x00, 0x00, 0xE0},
+     0, 0},
+    {"CheckConditionWithoutSense", kCheckCondition, {}, 0, 0},
+    // A failure the kernel counted part of.
+    {"MediumErrorWithResidual", kCheckCondition, descriptorSense(0x03, 0x11, 0x00), 256, 256},
+    // CK_COND's answer: the command completed, its data moved.
+    {"RecoveredError", kCheckCondition, descriptorSense(kRecoveredError, 0x00, kAtaInfoAvailable),
+     0, 512},
+    {"Busy", kBusy, {}, 0, 0},
+};
+
+class LinuxScsiMoved : public LinuxScsi, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(LinuxScsiMoved, DataTransferLengthIsWhatMoved) {
+    const MovedCase& c = GetParam();
+    SgAnswer answer;
+    answer.status = c.status;
+    answer.driver = c.sense.empty() ? 0 : kDriverSense;
+    answer.sense = c.sense;
+    answer.resid = c.resid;
+    answer.dataIn = pattern(512, 0x41);
+    fake.answers.push_back(answer);
+    FrameFields fields;
+    fields.cdb = kIdentifyCdb;
+    fields.dataIn = SCSI_IOCTL_DATA_IN;
+    fields.dataBytes = 512;
+    Bytes frame = scsiFrame(fields);
+    const Answer a = send(frame, kHeader, DWORD(frame.size()));
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(headerOf(frame).DataTransferLength, c.moved);
+    EXPECT_EQ(a.returned, kHeader + c.moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Residuals, LinuxScsiMoved, ::testing::ValuesIn(kMoved),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LinuxScsi, GoodStatusCopiesNoSense) {
     SgAnswer answer;
     answer.sense = descriptorSense(kRecoveredError, 0, 0);

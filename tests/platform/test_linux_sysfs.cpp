@@ -328,6 +328,99 @@ TEST_P(LinuxSysfsBuses, AnswerAsWindowsWouldForThatPort) {
 INSTANTIATE_TEST_SUITE_P(Attachments, LinuxSysfsBuses, ::testing::ValuesIn(kBuses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A libata disk's name carries the whole IDENTIFY model where the kernel
+// offers the ATA Information page; sysfs's model is INQUIRY's 16 bytes.
+struct VpdNameCase {
+    const char* name;
+    std::string hostPath;
+    Bytes page;
+    const char16_t* friendlyName;
+};
+
+Bytes cutPage(Bytes page, size_t bytes) {
+    page.resize(bytes);
+    return page;
+}
+
+const VpdNameCase kVpdNames[] = {
+    {"WholeModel", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB"),
+     u"KYT TAVO SSD 240GB ATA Device"},
+    {"FortyCharacters", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB WITH A VERY LONG NAME"),
+     u"KYT TAVO SSD 240GB WITH A VERY LONG NAME ATA Device"},
+    {"NoPage", sataPath(1), {}, u"KYT TAVO SSD 24 ATA Device"},
+    {"ShortPage", sataPath(1), cutPage(ataInformationPage("KYT TAVO SSD 240GB"), 571),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"OtherPage", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB", 0x83),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"PacketDevice", sataPath(1), ataInformationPage("KYT TAVO SSD 240GB", 0x89, 0xA1),
+     u"KYT TAVO SSD 24 ATA Device"},
+    {"BlankModel", sataPath(1), ataInformationPage(""), u"KYT TAVO SSD 24 ATA Device"},
+    {"ControlBytesBecomeBlanks", sataPath(1), ataInformationPage("KYT\tTAVO\x01SSD"),
+     u"KYT TAVO SSD ATA Device"},
+    // Behind a SAS adapter Windows names the disk from INQUIRY too.
+    {"SataBehindSas", sasPath(2), ataInformationPage("KYT TAVO SSD 240GB"),
+     u"ATA KYT TAVO SSD 24 SCSI Disk Device"},
+};
+
+class LinuxSysfsVpdNames : public LinuxSysfs, public ::testing::WithParamInterface<VpdNameCase> {};
+
+TEST_P(LinuxSysfsVpdNames, NameTheDiskByItsIdentifyModel) {
+    const VpdNameCase& c = GetParam();
+    DiskLayout d = layout(c.hostPath, "ATA     ", "KYT TAVO SSD 24 ");
+    d.vpdPage89 = c.page;
+    tree.addDisk(d);
+    const std::vector<platform::DiskInterface> list = backend().diskInterfaces();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].friendlyName, std::u16string(c.friendlyName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LinuxSysfsVpdNames, ::testing::ValuesIn(kVpdNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PATA port (QEMU's PIIX IDE under ata_piix reports no SATA speed) is an
+// ATA bus, as Windows reports a disk on an IDE channel.
+struct LinkCase {
+    const char* name;
+    const char* speed; // nullptr: sysfs shows no link
+    BYTE busType;
+    const char* busName;
+};
+
+const LinkCase kLinks[] = {
+    {"SataLink", "1.5 Gbps", BusTypeSata, "SATA"},
+    {"PataLink", "<unknown>", BusTypeAta, "ATA"},
+    {"NoLinkShown", nullptr, BusTypeSata, "SATA"},
+};
+
+class LinuxSysfsLinks : public LinuxSysfs, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinuxSysfsLinks, TellSataFromPata) {
+    const LinkCase& c = GetParam();
+    addSataDisk("sda", 3, "KYT TAVO SSD 24");
+    if (c.speed)
+        tree.setAtaLinkSpeed(3, c.speed);
+    // Another port's link says nothing about this disk.
+    tree.setAtaLinkSpeed(1,
+                         c.speed && std::string(c.speed) == "<unknown>" ? "3.0 Gbps" : "<unknown>");
+    HANDLE h = openDrive(0);
+    BYTE adapter[64] = {};
+    ASSERT_TRUE(property(h, StorageAdapterProperty, adapter, sizeof adapter).ok);
+    EXPECT_EQ(adapter[offsetof(STORAGE_ADAPTER_DESCRIPTOR, BusType)], c.busType);
+    STORAGE_MINIPORT_DESCRIPTOR m{};
+    ASSERT_TRUE(property(h, StorageMiniportProperty, &m, sizeof m).ok);
+    EXPECT_EQ(m.Portdriver, StoragePortCodeSetStorport);
+    const std::vector<platform::DiskInterface> list = backend().diskInterfaces();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].friendlyName, u"KYT TAVO SSD 24 ATA Device");
+    const std::vector<std::string> map = backend().driveMap();
+    ASSERT_FALSE(map.empty());
+    EXPECT_EQ(map[0], "\\\\.\\PHYSICALDRIVE0 = " + (tree.root() / "dev" / "sda").string() + ": " +
+                          c.busName + ", KYT TAVO SSD 24 ATA Device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, LinuxSysfsLinks, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LinuxSysfs, AdapterCarriesTheQueueLimit) {
     DiskLayout d = layout(sataPath(1), "ATA", "X");
     d.maxHwSectorsKb = "1280";

@@ -1,0 +1,476 @@
+// The machine's-own-drives back end on Debian 12's own kernel: one QEMU guest
+// per controller (AHCI, the PIIX IDE of ata_piix, virtio-scsi), booted by
+// scripts/linux-guest-scan, runs hdparm -I, smartctl -a and then the
+// engine's scan (the guest-scan program) over its disks. Here, on the host,
+// the scan's records and device log are judged against what hdparm and
+// smartctl read in the same guest, and against the scan of simulated drives
+// with the IDENTIFY data the guest's disks gave.
+//
+// Needs qemu-system-x86_64 and the kernel scripts/setup unpacks into
+// build-guest/; without them the tests are skipped, and fail when CI is set.
+#include "../engine/EnumerateDrivesHarness.h"
+
+#include "engine/Settings.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace scantest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GuestDisk {
+    std::string model;
+    std::string serial;
+    std::string firmware;
+    uint64_t wwn;
+};
+
+// A drive of the maker's identity and a supported family, a foreign drive,
+// and a drive of the maker's identity whose model names no family.
+const GuestDisk kMakerDisk{"KYT TAVO SSD 240GB", "KYT24A0417010001", "SV1.10",
+                           wwnWithOui(settings::kMakerOui, 0x000A20001ull)};
+const GuestDisk kForeignDisk{"Vexlo Systems SSD 256GB", "VX25610042871", "VX214A0",
+                             wwnWithOui("c5d6e7", 0x0A1300021ull)};
+const GuestDisk kUnsupportedDisk{"KYT QEMU SSD 240GB", "KYT24A0417010003", "SV1.10",
+                                 wwnWithOui(settings::kMakerOui, 0x000A20003ull)};
+constexpr char kScsiDiskSerial[] = "QM00001SCSI";
+constexpr uint64_t kDiskBytes = 240057409536ull; // the size the script gives every disk
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool onPath(const std::string& program) {
+    std::stringstream path(environment("PATH"));
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+fs::path guestCache() {
+    const std::string cache = environment("RUVADUR_GUEST_CACHE");
+    return cache.empty() ? fs::path(RUVADUR_SOURCE_DIR) / "build-guest" : fs::path(cache);
+}
+
+bool kernelUnpacked() {
+    std::error_code ec;
+    for (fs::directory_iterator it(guestCache() / "kernel", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (fs::exists(it->path() / ".unpacked"))
+            return true;
+    return false;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string hex(uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& file) {
+    const std::string text = fileText(file);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string trim(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The text after `label` on the first line that holds it, trimmed.
+std::string fieldOf(const std::string& report, const std::string& label) {
+    for (const std::string& line : linesOf(report)) {
+        const size_t at = line.find(label);
+        if (at != std::string::npos)
+            return trim(line.substr(at + label.size()));
+    }
+    return "";
+}
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+// One line of records.txt.
+struct GuestRecord {
+    int number = -1;
+    std::string model, serial, firmware, wwnText, capacityText, oui;
+    int transport = 0, platform = 0;
+};
+
+std::vector<GuestRecord> recordsOf(const fs::path& file) {
+    std::vector<GuestRecord> records;
+    for (const std::string& line : linesOf(fileText(file))) {
+        const std::vector<std::string> f = split(line, '\t');
+        if (f.size() != 9)
+            continue;
+        GuestRecord r;
+        r.number = std::stoi(f[0]);
+        r.model = f[1];
+        r.serial = f[2];
+        r.firmware = f[3];
+        r.wwnText = f[4];
+        r.capacityText = f[5];
+        r.oui = f[6];
+        r.transport = std::stoi(f[7]);
+        r.platform = std::stoi(f[8]);
+        records.push_back(r);
+    }
+    return records;
+}
+
+// hdparm's "5a1b2c3000a20001" as the record writes it: "5-a1-b2-c3 000a20001".
+std::string wwnTextOf(const std::string& hdparmWwn) {
+    if (hdparmWwn.size() != 16)
+        return "(" + hdparmWwn + ")";
+    return hdparmWwn.substr(0, 1) + "-" + hdparmWwn.substr(1, 2) + "-" + hdparmWwn.substr(3, 2) +
+           "-" + hdparmWwn.substr(5, 2) + " " + hdparmWwn.substr(7);
+}
+
+// smartctl's "240,057,409,536 bytes [240 GB]": the bytes.
+uint64_t capacityOf(const std::string& userCapacity) {
+    uint64_t bytes = 0;
+    for (char c : userCapacity) {
+        if (c == ' ')
+            break;
+        if (c >= '0' && c <= '9')
+            bytes = bytes * 10 + uint64_t(c - '0');
+    }
+    return bytes;
+}
+
+// The attribute rows of smartctl -a: ID, FLAG, VALUE, WORST.
+struct AttributeRow {
+    int id;
+    int flags;
+    int value;
+    int worst;
+};
+
+std::vector<AttributeRow> attributeRows(const std::string& report) {
+    std::vector<AttributeRow> rows;
+    bool inTable = false;
+    for (const std::string& line : linesOf(report)) {
+        if (line.rfind("ID# ATTRIBUTE_NAME", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (trim(line).empty())
+            break;
+        std::stringstream s(line);
+        std::string name, flag;
+        AttributeRow r{};
+        s >> r.id >> name >> flag >> r.value >> r.worst;
+        r.flags = static_cast<int>(std::strtol(flag.c_str(), nullptr, 16));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The guest's device log without the lines that name the machine: which
+// disk is which drive and where the root file system lies.
+std::vector<std::string> logWithoutMachineLines(const std::string& log) {
+    std::vector<std::string> kept;
+    for (const std::string& line : linesOf(log)) {
+        const bool driveMap = line.rfind("\\\\.\\PHYSICALDRIVE", 0) == 0 &&
+                              line.find(" = /dev/") != std::string::npos;
+        const bool volume = line.rfind("\\\\.\\C: (the root file system", 0) == 0;
+        if (!driveMap && !volume)
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+// The scan's part of a device log: up to the line the scan step ends with.
+std::vector<std::string> scanPart(std::vector<std::string> lines) {
+    auto end = std::find(lines.begin(), lines.end(), "<START>");
+    if (end != lines.end())
+        lines.erase(end + 1, lines.end());
+    return lines;
+}
+
+// QEMU's disks have no SCT Command Transport: they abort the SCT status read
+// (SMART READ LOG E0h, a read whose Error the engine does not look at) and
+// the engine reads action code 0, where every simulated drive answers with
+// its SCT status. The line is compared without the code.
+std::vector<std::string> withoutSctActionCodes(std::vector<std::string> lines) {
+    const std::string prefix = "Last Action Code";
+    for (std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            line = prefix;
+    return lines;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class LinuxGuest : public ScanTest {
+protected:
+    // Boots the guest; false when it could not run: a failure recorded, or
+    // (outside CI) `unavailable` says why it is skipped.
+    bool boot(const std::string& controller, const std::vector<GuestDisk>& disks) {
+        if (!onPath("qemu-system-x86_64") || !kernelUnpacked()) {
+            const std::string why =
+                "the QEMU guest tests need qemu-system-x86_64 and the guest kernel that "
+                "scripts/setup unpacks into " +
+                guestCache().string();
+            if (!environment("CI").empty())
+                ADD_FAILURE() << why;
+            else
+                unavailable = why;
+            return false;
+        }
+        out = fs::current_path() / "guest-runs" / controller;
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        fs::create_directories(out);
+        const fs::path script = fs::path(RUVADUR_SOURCE_DIR) / "scripts" / "linux-guest-scan";
+        std::string command = shellQuoted(script.string()) + " " + controller + " " +
+                              shellQuoted(RUVADUR_GUEST_SCAN_PROGRAM) + " " +
+                              shellQuoted(out.string());
+        for (const GuestDisk& d : disks)
+            command +=
+                " " + shellQuoted(d.model + "|" + d.serial + "|" + hex(d.wwn) + "|" + d.firmware);
+        command += " 2>&1";
+        FILE* run = ::popen(command.c_str(), "r");
+        if (!run) {
+            ADD_FAILURE() << "cannot run " << command;
+            return false;
+        }
+        std::array<char, 4096> chunk{};
+        while (size_t n = std::fread(chunk.data(), 1, chunk.size(), run))
+            scriptOutput.append(chunk.data(), n);
+        const int status = ::pclose(run);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "the guest did not run its job:\n" << scriptOutput;
+            return false;
+        }
+        EXPECT_EQ(trim(fileText(out / "scan.rc")), "0") << fileText(out / "scan.txt");
+        // The kernel the project targets.
+        EXPECT_EQ(trim(fileText(out / "uname.txt")).rfind("6.1.0-", 0), 0u)
+            << fileText(out / "uname.txt");
+        return true;
+    }
+
+    std::string guestLog() { return fileText(out / "KYTTechnology.log"); }
+
+    // The guest's drive number of the disk hdparm read with this serial: its
+    // place among the sd* disks.
+    int numberOf(const std::string& serial) {
+        for (int n = 0; n < 26; ++n) {
+            const fs::path report = out / ("hdparm-sd" + std::string(1, char('a' + n)) + ".txt");
+            if (fs::exists(report) && fieldOf(fileText(report), "Serial Number:") == serial)
+                return n;
+        }
+        return -1;
+    }
+
+    std::string hdparm(int n) {
+        return fileText(out / ("hdparm-sd" + std::string(1, char('a' + n)) + ".txt"));
+    }
+    std::string smartctl(int n) {
+        return fileText(out / ("smartctl-sd" + std::string(1, char('a' + n)) + ".txt"));
+    }
+
+    // The three SATA disks behind an ATA controller, scanned as the
+    // simulated drives of the same identity are.
+    // busName and busType: what the port is, in the drive map's words and
+    // as the adapter query reports it.
+    void checkSataGuest(const std::string& controller, const std::string& busName, int busType) {
+        if (!boot(controller, {kMakerDisk, kForeignDisk, kUnsupportedDisk})) {
+            if (!unavailable.empty())
+                GTEST_SKIP() << unavailable;
+            return;
+        }
+        const int maker = numberOf(kMakerDisk.serial);
+        const int foreign = numberOf(kForeignDisk.serial);
+        const int unsupported = numberOf(kUnsupportedDisk.serial);
+        ASSERT_GE(maker, 0) << "hdparm read no disk of serial " << kMakerDisk.serial;
+        ASSERT_GE(foreign, 0);
+        ASSERT_GE(unsupported, 0);
+
+        // Only the maker's supported drive is listed, with what hdparm and
+        // smartctl read.
+        const std::vector<GuestRecord> records = recordsOf(out / "records.txt");
+        ASSERT_EQ(records.size(), 1u) << fileText(out / "records.txt") << guestLog();
+        const GuestRecord& r = records[0];
+        const std::string h = hdparm(maker);
+        const std::string s = smartctl(maker);
+        EXPECT_EQ(r.number, maker);
+        EXPECT_EQ(trim(r.model), fieldOf(h, "Model Number:"));
+        EXPECT_EQ(trim(r.model), fieldOf(s, "Device Model:"));
+        EXPECT_EQ(trim(r.model), kMakerDisk.model);
+        EXPECT_EQ(trim(r.serial), fieldOf(h, "Serial Number:"));
+        EXPECT_EQ(trim(r.serial), fieldOf(s, "Serial Number:"));
+        EXPECT_EQ(trim(r.firmware), fieldOf(h, "Firmware Revision:"));
+        EXPECT_EQ(trim(r.firmware), fieldOf(s, "Firmware Version:"));
+        EXPECT_EQ(r.wwnText, wwnTextOf(fieldOf(h, "Logical Unit WWN Device Identifier:")));
+        std::string smartctlWwn = fieldOf(s, "LU WWN Device Id:");
+        smartctlWwn.erase(std::remove(smartctlWwn.begin(), smartctlWwn.end(), ' '),
+                          smartctlWwn.end());
+        EXPECT_EQ(r.wwnText, wwnTextOf(smartctlWwn));
+        EXPECT_EQ(r.oui, settings::kMakerOui);
+        const uint64_t bytes = capacityOf(fieldOf(s, "User Capacity:"));
+        EXPECT_EQ(bytes, kDiskBytes);
+        EXPECT_EQ(r.capacityText, std::to_string(bytes / 1000000000ull) + "GB");
+        EXPECT_NE(fieldOf(h, "device size with M = 1000*1000:")
+                      .find("(" + std::to_string(bytes / 1000000000ull) + " GB)"),
+                  std::string::npos);
+        EXPECT_EQ(r.transport, TransportAta);
+        EXPECT_EQ(r.platform, PlatformHx);
+
+        // Every disk's friendly name carries its whole IDENTIFY model.
+        const std::vector<std::string> names = linesOf(fileText(out / "names.txt"));
+        ASSERT_EQ(names.size(), 3u);
+        for (int n : {maker, foreign, unsupported})
+            EXPECT_EQ(names[size_t(n)], fieldOf(hdparm(n), "Model Number:") + " ATA Device");
+
+        // The drive map names each disk's port as SATA or ATA (PATA).
+        for (int n : {maker, foreign, unsupported}) {
+            const std::string line = "\\\\.\\PHYSICALDRIVE" + std::to_string(n) + " = /dev/sd" +
+                                     std::string(1, char('a' + n)) + ": " + busName + ", " +
+                                     names[size_t(n)];
+            EXPECT_EQ(countOf(guestLog(), line + "\r\n"), 1u) << line;
+        }
+
+        // The skipped drives' lines, the drive's aborts as the registers
+        // tell them, and no request that failed.
+        const std::string log = guestLog();
+        EXPECT_EQ(countOf(log, "Failed Not KYT Drive\r\n"), 1u) << log;
+        EXPECT_EQ(countOf(log, "Failed Unsupport Drive \\\\.\\PHYSICALDRIVE" +
+                                   std::to_string(unsupported) + "\r\n"),
+                  1u);
+        EXPECT_GT(countOf(log, "DriveCommand ERROR taskfile status4\r\n"), 0u);
+        EXPECT_EQ(countOf(log, "errorcode"), 0u) << log;
+
+        // The SMART read of the listed drive: smartctl's attribute table.
+        EXPECT_EQ(countOf(log, "ReadSmartData Success\r\n"), 1u);
+        const std::vector<uint8_t> smart =
+            fileBytes(out / ("smart-" + std::to_string(maker) + ".bin"));
+        ASSERT_EQ(smart.size(), 512u);
+        const std::vector<AttributeRow> rows = attributeRows(s);
+        ASSERT_FALSE(rows.empty()) << s;
+        for (const AttributeRow& row : rows) {
+            bool found = false;
+            for (size_t at = 2; at + 12 <= 362; at += 12) {
+                if (smart[at] != row.id)
+                    continue;
+                found = true;
+                EXPECT_EQ(smart[at + 1] | smart[at + 2] << 8, row.flags) << "attribute " << row.id;
+                EXPECT_EQ(smart[at + 3], row.value) << "attribute " << row.id;
+                EXPECT_EQ(smart[at + 4], row.worst) << "attribute " << row.id;
+            }
+            EXPECT_TRUE(found) << "attribute " << row.id;
+        }
+
+        // Simulated drives with the IDENTIFY data the guest's disks gave
+        // scan to the same device log.
+        for (int n : {maker, foreign, unsupported}) {
+            const std::vector<uint8_t> identify =
+                fileBytes(out / ("identify-" + std::to_string(n) + ".bin"));
+            ASSERT_EQ(identify.size(), 512u) << "drive " << n;
+            simulated::DriveDescription d;
+            d.driveNumber = n;
+            d.capacityBytes = capacityOf(fieldOf(smartctl(n), "User Capacity:"));
+            std::copy(identify.begin(), identify.end(), d.identify.begin());
+            std::copy(smart.begin(), smart.end(), d.smart.begin());
+            d.friendlyName = QString::fromStdString(names[size_t(n)]).toStdU16String();
+            d.busType = busType;
+            backend.addDrive(d);
+        }
+        Scan();
+        const std::vector<std::string> simulatedLog =
+            withoutSctActionCodes(linesOf(LogText().toStdString()));
+        const std::vector<std::string> guestLines =
+            withoutSctActionCodes(scanPart(logWithoutMachineLines(log)));
+        ASSERT_EQ(guestLines.size(), simulatedLog.size());
+        for (size_t i = 0; i < guestLines.size(); ++i)
+            EXPECT_EQ(guestLines[i], simulatedLog[i]) << "line " << i + 1;
+    }
+
+    fs::path out;
+    std::string scriptOutput;
+    std::string unavailable;
+};
+
+TEST_F(LinuxGuest, AhciDisksScanAsTheSimulatedDrives) {
+    checkSataGuest("ahci", "SATA", BusTypeSata);
+}
+
+TEST_F(LinuxGuest, PiixDisksScanAsTheSimulatedDrives) {
+    // QEMU's PIIX IDE channels are PATA ports.
+    checkSataGuest("piix", "ATA", BusTypeAta);
+}
+
+// A disk behind virtio-scsi has no ATA translator: it is skipped with its
+// failure lines, and nothing hangs.
+TEST_F(LinuxGuest, VirtioScsiDiskIsSkippedWithItsFailureLines) {
+    if (!boot("virtio-scsi", {{"", kScsiDiskSerial, "", 0}})) {
+        if (!unavailable.empty())
+            GTEST_SKIP() << unavailable;
+        return;
+    }
+    EXPECT_TRUE(recordsOf(out / "records.txt").empty());
+    const std::vector<std::string> names = linesOf(fileText(out / "names.txt"));
+    EXPECT_EQ(names, std::vector<std::string>{"QEMU QEMU HARDDISK SCSI Disk Device"});
+    const std::vector<std::string> expected = {
+        "Enumeration: Started",
+        "QEMU QEMU HARDDISK SCSI Disk Device",
+        "Found SCSI Device ",
+        "DriveCommand ERROR scsi status2",
+        "Failed to get Identify Data for Drive0",
+        "Enumeration: Complete",
+        "<START>",
+    };
+    EXPECT_EQ(logWithoutMachineLines(guestLog()), expected);
+    // hdparm finds no ATA disk there either.
+    EXPECT_EQ(fieldOf(hdparm(0), "Model Number:"), "");
+}
+
+} // namespace
