@@ -10,9 +10,10 @@
 // - An attempt whose IDENTIFY read fails counts as "no security support":
 //   the buffer then holds no IDENTIFY data, so its word 128 is not read.
 // - A drive that refuses PREPARE or UNIT fails the erase in every form. The
-//   refusal comes back as CHECK CONDITION on a SCSI frame and as a nonzero
-//   Error register on an ATA frame; only variant 0 on ATA writes its ERROR
-//   lines for it, the other forms fail without a line of their own.
+//   refusal comes back as CHECK CONDITION on a SCSI frame and as ERR (or DF)
+//   in the returned Status of an ATA frame; only variant 0 on ATA writes its
+//   ERROR lines for it (with the Error register, which says why), the other
+//   forms fail without a line of their own.
 #include "command/HeapFrame.h"
 #include "command/PassThroughFrames.h"
 #include "command/ReturnedStatus.h"
@@ -185,12 +186,10 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
         engine.log.Write("SecureErase sending erase prep command\r\n");
         if (!commands.SecureErasePrepareAta(drive, ata.data(), frames::kAtaFrameBytes))
             return false;
-        const uint8_t error = ReturnedAtaError(ata.data());
-        if (error != 0) {
-            if (!variant)
-                engine.log.Write(errorLine("SecureErase ERROR prep request failed: Error", error));
-            refused = true;
-        }
+        refused = DriveRefused(ata.data(), TransportAta);
+        if (refused && !variant)
+            engine.log.Write(errorLine("SecureErase ERROR prep request failed: Error",
+                                       ReturnedAtaError(ata.data())));
         break;
     }
     default:
@@ -213,11 +212,11 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
         engine.log.Write("SecureErase sending erase unit command\r\n");
         if (refused || !commands.SecureEraseUnitAta(drive, ata.data(), frames::kAtaFrameBytes))
             return false;
-        const uint8_t error = ReturnedAtaError(ata.data());
-        if (error != 0 && !variant)
-            engine.log.Write(
-                errorLine("SecureErase ERROR erase unit request failed: Error", error));
-        return error == 0;
+        const bool unitRefused = DriveRefused(ata.data(), TransportAta);
+        if (unitRefused && !variant)
+            engine.log.Write(errorLine("SecureErase ERROR erase unit request failed: Error",
+                                       ReturnedAtaError(ata.data())));
+        return !unitRefused;
     }
     default:
         return false;

@@ -262,13 +262,17 @@ private:
         }
     }
 
+    // Judged only by whether the request went through: a drive answers the
+    // reset with its signature (Error 01h, ERR clear), and one without the
+    // PACKET feature set may abort it while it activates the new firmware.
+    // The revision read after the settle wait decides the update.
     void Reset(DriveTransport transport) {
         std::memset(buffer_, 0, bufferSize_);
         const bool sent =
             transport == TransportScsi
                 ? e_.commands.ResetAfterDownloadScsi(e_.driveHandle, buffer_, bufferSize_)
                 : e_.commands.ResetAfterDownloadAta(e_.driveHandle, buffer_, bufferSize_);
-        if (!sent || DriveRefused(buffer_, transport))
+        if (!sent)
             failed_ = true;
     }
 
