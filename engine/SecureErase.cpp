@@ -226,9 +226,16 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
 } // namespace
 
 void QCDevice::SecureErase(bool variant) {
-    // Nothing is sent to a drive other than the one asked for.
-    if (!CheckRequestedDrive("SecureErase")) {
+    // Nothing is sent to a drive other than the one asked for, nor to the
+    // boot drive, whatever a scan published since the request.
+    DriveRecord record;
+    if (!CheckRequestedDrive("SecureErase", &record)) {
         SendStatus(StatusEraseFailed);
+        busy = false;
+        return;
+    }
+    if (RefusedAsBootDrive(record, "SecureErase")) {
+        RefuseBootDriveErase();
         busy = false;
         return;
     }
@@ -237,8 +244,7 @@ void QCDevice::SecureErase(bool variant) {
 
     bool erased = false;
     bool opened = false;
-    DriveRecord record;
-    if (!CopyRecord(currentDrive, &record) || OpenDrive(record.path) != 0) {
+    if (OpenDrive(record.path) != 0) {
         log.Write("SecureErase Open Failed\r\n");
     } else {
         opened = true;

@@ -152,8 +152,10 @@ public:
     SorvikUpdate& operator=(const SorvikUpdate&) = delete;
 
     // The record of the request; false (the step failed) when there is none.
-    bool TakeRecord() {
-        if (!e_.CopyRecord(e_.currentDrive, &record_))
+    // The record of the request, taken with the identity check; false (the
+    // step failed, after the check's line) when the drive changed since.
+    bool TakeRecord(const char* stepName) {
+        if (!e_.CheckRequestedDrive(stepName, &record_))
             failed_ = true;
         return !failed_;
     }
@@ -292,7 +294,7 @@ void QCDevice::UpdateFirmwareFromPackage() {
     SorvikUpdate update(*this);
     PackageData pair; // null and 0 until the reader fills it
     // Nothing goes to a drive that is not the one the request was made for.
-    if (!CheckRequestedDrive("UpdateFirmwareFromPackage") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateFirmwareFromPackage")) {
         update.Fail();
     } else {
         const bool refused = update.Refuse();
@@ -312,7 +314,7 @@ void QCDevice::UpdateFirmwareFromPackage() {
 
 void QCDevice::UpdateFirmwareFromDownload() {
     SorvikUpdate update(*this);
-    if (!CheckRequestedDrive("UpdateFirmwareFromDownload") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateFirmwareFromDownload")) {
         update.Fail();
     } else if (!update.Refuse()) {
         DownloadSource source(*this);

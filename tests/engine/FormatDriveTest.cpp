@@ -170,6 +170,21 @@ TEST_F(FormatDriveTest, AnAbortedAnswerReadWritesNothing) {
     EXPECT_EQ(formatOnTheDrive(), format) << "the drive's format data as it was";
 }
 
+// A scan published between the request and its step and found the drive to
+// be the boot drive: the step checks the record it acts on and sends nothing.
+TEST_F(FormatDriveTest, TheBootDriveIsNotFormatted) {
+    listFormattedDrive();
+    DriveRecord boot = enginetest::MakeRecord(1, "SER1", "5-a1-b2-c3 000000001");
+    boot.isBootDrive = true;
+    engine->SetRequestCapturedHook([&] { Publish({boot}); });
+    runFormat(1);
+    engine->SetRequestCapturedHook(nullptr);
+    EXPECT_EQ(codes(), (std::vector<int>{StatusFormatFailed}));
+    EXPECT_TRUE(wire().empty()) << "nothing sent";
+    EXPECT_EQ(logText(), "FormatDrive Failed: boot drive\r\n");
+    EXPECT_EQ(le16(formatOnTheDrive(), 22), 8);
+}
+
 TEST_F(FormatDriveTest, ADriveThatCannotBeOpenedGetsNoCommand) {
     listFormattedDrive();
     backend.removeDrive(1);
