@@ -55,9 +55,13 @@ public:
     bool DiagUnlockSendScsi(HANDLE drive, const uint8_t* sector512);
     bool DiagUnlockSendAta(HANDLE drive, const uint8_t* sector512);
     bool SecureErasePrepareAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
-    bool SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
+    // UNIT waits at least its own time-out (10 s ATA, 100 s SCSI), longer
+    // when timeoutSeconds asks for more: the erase time the drive reports.
+    bool SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize,
+                            uint32_t timeoutSeconds = 0);
     bool SecureErasePrepareScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
-    bool SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
+    bool SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                             uint32_t timeoutSeconds = 0);
     bool DownloadMerinMicrocode(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
                                 uint32_t imageSize);
     bool DownloadBiosToDrive(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,

@@ -17,6 +17,7 @@
 #include "command/HeapFrame.h"
 #include "command/PassThroughFrames.h"
 #include "command/ReturnedStatus.h"
+#include "engine/EraseTimeout.h"
 #include "engine/QCDevice.h"
 
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 constexpr int kAttempts = 3;
 // The unlocked drive needs a moment before its IDENTIFY data is current.
 constexpr unsigned long kPauseAfterUnlockMs = 3000;
+// Bit 1 of the erase control word: the enhanced erase.
+constexpr uint16_t kControlEnhanced = 1u << 1;
 // The numbers of the erase's ERROR lines.
 constexpr int kErrorLineBase = 25;
 
@@ -164,8 +167,9 @@ bool vendorCommandPasses(QCDevice& engine) {
 }
 
 // PREPARE, then UNIT with the erase sector, each in the form the drive's
-// transport takes at that moment. True when the drive took both.
-bool prepareAndErase(QCDevice& engine, bool variant) {
+// transport takes at that moment; UNIT waits at least unitTimeoutSeconds.
+// True when the drive took both.
+bool prepareAndErase(QCDevice& engine, bool variant, uint32_t unitTimeoutSeconds) {
     HeapFrame ata(frames::kAtaFrameBytes);
     HeapFrame scsi(frames::kScsiFrameBytes);
     if (!ata || !scsi)
@@ -205,12 +209,14 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
     switch (commands.GetTransport(drive)) {
     case TransportScsi:
         engine.log.Write("SecureErase sending erase unit command\r\n");
-        if (refused || !commands.SecureEraseUnitScsi(drive, scsi.data(), frames::kScsiFrameBytes))
+        if (refused || !commands.SecureEraseUnitScsi(drive, scsi.data(), frames::kScsiFrameBytes,
+                                                     unitTimeoutSeconds))
             return false;
         return !DriveRefused(scsi.data(), TransportScsi);
     case TransportAta: {
         engine.log.Write("SecureErase sending erase unit command\r\n");
-        if (refused || !commands.SecureEraseUnitAta(drive, ata.data(), frames::kAtaFrameBytes))
+        if (refused || !commands.SecureEraseUnitAta(drive, ata.data(), frames::kAtaFrameBytes,
+                                                    unitTimeoutSeconds))
             return false;
         const bool unitRefused = DriveRefused(ata.data(), TransportAta);
         if (unitRefused && !variant)
@@ -250,7 +256,11 @@ void QCDevice::SecureErase(bool variant) {
         opened = true;
         const bool ready =
             !SmartEnable() && (variant ? vendorCommandPasses(*this) : eraseChecksPass(*this));
-        erased = ready && prepareAndErase(*this, variant);
+        // The drive's own estimate (IDENTIFY word 89 or 90) decides how long
+        // UNIT may take: a time-out cutting it short leaves the password set.
+        const bool enhanced = (eraseControlWord & kControlEnhanced) != 0;
+        erased = ready &&
+                 prepareAndErase(*this, variant, EraseTimeoutSeconds(record.identify, enhanced));
     }
 
     if (opened)
