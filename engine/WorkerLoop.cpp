@@ -1,5 +1,6 @@
 // The worker thread: waits on all events at once and runs one step at a
 // time, the lowest signalled index first.
+#include "engine/Aes128.h"
 #include "engine/QCDevice.h"
 
 const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
@@ -25,6 +26,9 @@ const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
 
 DWORD QCDevice::WorkerThreadProc(LPVOID engine) {
     static_cast<QCDevice*>(engine)->WorkerLoop();
+    // Before the thread is seen to end: a process exiting after that must
+    // not meet libcrypto's per-thread clean-up still running here.
+    AesReleaseThreadState();
     return 0;
 }
 
