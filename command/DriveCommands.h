@@ -22,7 +22,8 @@ public:
 
     // Generic one-sector commands. Result: 0 success, otherwise the Windows
     // error code, or 1 when the drive refused the command (a nonzero Error
-    // register on an ATA write; a SCSI status other than GOOD).
+    // register on an ATA write; ERR or DF in the Status of an ATA read, whose
+    // buffer is then not written; a SCSI status other than GOOD).
     double DriveCommandAta(HANDLE drive, const uint8_t* taskFile16, uint32_t timeoutSeconds,
                            uint32_t sectorCount, uint8_t* buffer512, uint8_t direction);
     double DriveCommandScsi(HANDLE drive, const uint8_t* cdb16, const uint8_t* payload,
@@ -54,9 +55,13 @@ public:
     bool DiagUnlockSendScsi(HANDLE drive, const uint8_t* sector512);
     bool DiagUnlockSendAta(HANDLE drive, const uint8_t* sector512);
     bool SecureErasePrepareAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
-    bool SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize);
+    // UNIT waits at least its own time-out (10 s ATA, 100 s SCSI), longer
+    // when timeoutSeconds asks for more: the erase time the drive reports.
+    bool SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize,
+                            uint32_t timeoutSeconds = 0);
     bool SecureErasePrepareScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
-    bool SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize);
+    bool SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                             uint32_t timeoutSeconds = 0);
     bool DownloadMerinMicrocode(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
                                 uint32_t imageSize);
     bool DownloadBiosToDrive(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
@@ -72,12 +77,13 @@ public:
     // Whether the drive took the segment: on the SCSI form the returned status
     // is in the caller's frame (ReturnedScsiStatus, command/ReturnedStatus.h);
     // the ATA form's structure is the command's own, so after a request that
-    // went through it stores the returned Error register in *returnedError
-    // when that is given (nonzero: the drive refused the segment). Nothing is
-    // stored when the command returns false or on the SCSI form.
+    // went through it stores the returned Status register in *returnedStatus
+    // when that is given (AtaStatusRefused: the drive refused the segment).
+    // Nothing is stored when the command returns false or on the SCSI form.
     bool DownloadZentriaMicrocode(HANDLE drive, uint8_t* buffer, uint32_t bufferSize,
                                   uint32_t blocks, uint32_t blockOffset, int segmentIndex,
-                                  int segmentCount, bool special, uint8_t* returnedError = nullptr);
+                                  int segmentCount, bool special,
+                                  uint8_t* returnedStatus = nullptr);
     // SMART ENABLE OPERATIONS over the ATA pass-through, no data.
     bool SmartEnableAta(HANDLE drive);
 };

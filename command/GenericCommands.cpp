@@ -4,6 +4,7 @@
 #include "command/ErrorLines.h"
 #include "command/HeapFrame.h"
 #include "command/PassThroughFrames.h"
+#include "command/ReturnedStatus.h"
 
 #include <cstring>
 
@@ -81,7 +82,13 @@ double DriveCommands::DriveCommandAta(HANDLE drive, const uint8_t* taskFile16,
         if (!DeviceIoControl(drive, IOCTL_ATA_PASS_THROUGH, bytes, kAtaHeaderBytes, bytes,
                              kAtaFrameBytes, &returned, nullptr))
             return failedRequest(log);
-        // A read does not look at the returned registers.
+        // A drive that aborted the read (ERR or DF in Status) sent no
+        // sector: the data area is not the drive's and is not handed over.
+        if (AtaStatusRefused(ReturnedAtaStatus(bytes))) {
+            errorlines::writeNumberLine(log, kTaskFileStatusLine, ReturnedAtaError(bytes),
+                                        errorlines::kDriveCommandBase);
+            return kDriveRefused;
+        }
         std::memcpy(buffer512, bytes + kAtaHeaderBytes, kSectorBytes);
         return 0;
     }

@@ -25,6 +25,7 @@ constexpr size_t kAtaErrorByte = offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile) 
 constexpr size_t kAtaStatusByte = offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile) + TaskStatus;
 constexpr size_t kScsiStatusByte = offsetof(SCSI_PASS_THROUGH, ScsiStatus);
 constexpr uint8_t kAtaStatusErr = 0x01; // ERR: the command failed, Error says why
+constexpr uint8_t kAtaStatusDf = 0x20;  // DF: device fault, the command did not complete
 
 static_assert(kAtaErrorByte == 32 && kAtaStatusByte == 38 && kScsiStatusByte == 2,
               "returned-status positions of the 32-bit frames");
@@ -46,17 +47,24 @@ inline uint8_t ReturnedScsiStatus(const uint8_t* scsiFrame) {
     return scsiFrame[returned::kScsiStatusByte];
 }
 
+// Whether a returned ATA Status register says the drive refused the command:
+// ERR or DF set. The Error register means something only with ERR set: a
+// drive answering DEVICE RESET puts its diagnostic code there (01h, no
+// error) with ERR clear.
+inline bool AtaStatusRefused(uint8_t status) {
+    return (status & (returned::kAtaStatusErr | returned::kAtaStatusDf)) != 0;
+}
+
 // Whether the drive refused the command of a frame of the given form: an ATA
-// frame with a nonzero Error register or ERR in Status, a SCSI frame whose
-// status is not GOOD. A frame of no known form, or no frame, counts as refused:
-// nothing was accepted.
+// frame whose Status has ERR or DF, a SCSI frame whose status is not GOOD. A
+// frame of no known form, or no frame, counts as refused: nothing was
+// accepted.
 inline bool DriveRefused(const uint8_t* frame, DriveTransport transport) {
     if (frame == nullptr)
         return true;
     switch (transport) {
     case TransportAta:
-        return ReturnedAtaError(frame) != 0 ||
-               (ReturnedAtaStatus(frame) & returned::kAtaStatusErr) != 0;
+        return AtaStatusRefused(ReturnedAtaStatus(frame));
     case TransportScsi:
         return ReturnedScsiStatus(frame) != SCSISTAT_GOOD;
     default:

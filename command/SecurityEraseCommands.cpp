@@ -25,6 +25,11 @@ constexpr uint8_t kUnitCdb[kSatCdbBytes] = {0x85, 0x0A, 0x06, 0x00, 0x00, 0x00, 
 constexpr ULONG kAtaTimeoutSeconds = 10;
 constexpr ULONG kScsiEraseTimeoutSeconds = 100;
 
+// UNIT waits the longer of its own time-out and the caller's.
+ULONG unitTimeout(ULONG own, uint32_t asked) {
+    return asked > own ? asked : own;
+}
+
 constexpr fixed::ErrorLine kPrepareLine{"SecureErase ERROR prep ioctl fail ", errorlines::kDecimal};
 constexpr fixed::ErrorLine kUnitLine{"SecureErase ERROR erase unit ioctl fail ",
                                      errorlines::kDecimal};
@@ -40,11 +45,13 @@ bool DriveCommands::SecureErasePrepareAta(HANDLE drive, uint8_t* ataFrame, uint3
                        log, kPrepareLine);
 }
 
-bool DriveCommands::SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize) {
+bool DriveCommands::SecureEraseUnitAta(HANDLE drive, uint8_t* ataFrame, uint32_t frameSize,
+                                       uint32_t timeoutSeconds) {
     if (!fixed::frameHolds(log, kUnitLine, ataFrame, frameSize, kAtaFrameBytes))
         return false;
-    fixed::putAtaHeader(ataFrame, {kUnitTaskFile, ATA_FLAGS_DATA_OUT, kSectorBytes,
-                                   kAtaTimeoutSeconds, kAtaHeaderBytes});
+    fixed::putAtaHeader(ataFrame,
+                        {kUnitTaskFile, ATA_FLAGS_DATA_OUT, kSectorBytes,
+                         unitTimeout(kAtaTimeoutSeconds, timeoutSeconds), kAtaHeaderBytes});
     return fixed::send(drive, IOCTL_ATA_PASS_THROUGH, ataFrame, kAtaFrameBytes, kAtaHeaderBytes,
                        log, kUnitLine);
 }
@@ -60,11 +67,13 @@ bool DriveCommands::SecureErasePrepareScsi(HANDLE drive, uint8_t* scsiFrame, uin
                        kScsiHeaderBytes, log, kPrepareLine);
 }
 
-bool DriveCommands::SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize) {
+bool DriveCommands::SecureEraseUnitScsi(HANDLE drive, uint8_t* scsiFrame, uint32_t frameSize,
+                                        uint32_t timeoutSeconds) {
     if (!fixed::frameHolds(log, kUnitLine, scsiFrame, frameSize, kScsiFrameBytes))
         return false;
-    fixed::putScsiHeader(scsiFrame, {kUnitCdb, kSatCdbBytes, SCSI_IOCTL_DATA_OUT, kSectorBytes,
-                                     kScsiEraseTimeoutSeconds, kScsiHeaderBytes});
+    fixed::putScsiHeader(scsiFrame,
+                         {kUnitCdb, kSatCdbBytes, SCSI_IOCTL_DATA_OUT, kSectorBytes,
+                          unitTimeout(kScsiEraseTimeoutSeconds, timeoutSeconds), kScsiHeaderBytes});
     return fixed::send(drive, IOCTL_SCSI_PASS_THROUGH, scsiFrame, kScsiFrameBytes, kScsiHeaderBytes,
                        log, kUnitLine);
 }

@@ -86,7 +86,7 @@ void segmentTaskFile(uint8_t features, uint32_t blocks, int index, uint8_t devic
 bool DriveCommands::DownloadZentriaMicrocode(HANDLE drive, uint8_t* buffer, uint32_t bufferSize,
                                              uint32_t blocks, uint32_t /*blockOffset*/,
                                              int segmentIndex, int segmentCount, bool special,
-                                             uint8_t* returnedError) {
+                                             uint8_t* returnedStatus) {
     const DriveTransport transport = GetTransport(drive);
     if (transport != TransportScsi && transport != TransportAta)
         return false; // no pass-through: nothing is sent
@@ -128,7 +128,7 @@ bool DriveCommands::DownloadZentriaMicrocode(HANDLE drive, uint8_t* buffer, uint
     if (!DeviceIoControl(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &direct, sizeof direct, &direct,
                          sizeof direct, &returned, nullptr))
         return fixed::fail(log, line, GetLastError());
-    if (returnedError != nullptr)
-        *returnedError = direct.CurrentTaskFile[TaskError];
+    if (returnedStatus != nullptr)
+        *returnedStatus = direct.CurrentTaskFile[TaskStatus];
     return true;
 }

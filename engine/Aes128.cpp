@@ -2,6 +2,7 @@
 
 #include "engine/Settings.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -41,13 +42,19 @@ constexpr int kScheduleWords = kAesScheduleSize / kWordSize; // Nb * (Nr + 1)
 AesContext sharedContext;
 
 // One libcrypto context per thread and purpose, set up on first use and freed
-// when the thread ends.
+// when the thread ends (or by AesReleaseThreadState before that).
 class ThreadCipher {
 public:
     ThreadCipher() = default;
     ThreadCipher(const ThreadCipher&) = delete;
     ThreadCipher& operator=(const ThreadCipher&) = delete;
-    ~ThreadCipher() { EVP_CIPHER_CTX_free(ctx_); }
+    ~ThreadCipher() { release(); }
+
+    void release() {
+        EVP_CIPHER_CTX_free(ctx_);
+        ctx_ = nullptr;
+        ready_ = false;
+    }
 
     // The context, set up with `cipher` for `encrypt`, no padding, the given
     // key and IV (either may be null); null when libcrypto failed.
@@ -102,7 +109,13 @@ public:
     PackageDecryptor() = default;
     PackageDecryptor(const PackageDecryptor&) = delete;
     PackageDecryptor& operator=(const PackageDecryptor&) = delete;
-    ~PackageDecryptor() { EVP_CIPHER_CTX_free(ctx_); }
+    ~PackageDecryptor() { release(); }
+
+    void release() {
+        EVP_CIPHER_CTX_free(ctx_);
+        ctx_ = nullptr;
+        ready_ = false;
+    }
 
     bool decrypt(uint8_t* units, uint32_t count) {
         if (!ready_ && !setUp())
@@ -178,10 +191,18 @@ void AesExpandKey(AesContext& context, const uint8_t key[kAesKeySize]) {
     }
 }
 
+namespace {
+
+ThreadCipher& blockCipher() {
+    thread_local ThreadCipher cipher;
+    return cipher;
+}
+
+} // namespace
+
 bool AesEncryptBlock(const AesContext& context, const uint8_t in[kAesBlockSize],
                      uint8_t out[kAesBlockSize]) {
-    thread_local ThreadCipher cipher;
-    EVP_CIPHER_CTX* ctx = cipher.get(EVP_aes_128_ecb(), true, nullptr, nullptr);
+    EVP_CIPHER_CTX* ctx = blockCipher().get(EVP_aes_128_ecb(), true, nullptr, nullptr);
     if (ctx == nullptr)
         return false;
     if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, keyOf(context), nullptr) != 1)
@@ -225,4 +246,10 @@ bool AesCbcDecrypt256(uint8_t* unit) {
 
 bool AesCbcDecryptUnits(uint8_t* units, uint32_t count) {
     return packageDecryptor().decrypt(units, count);
+}
+
+void AesReleaseThreadState() {
+    blockCipher().release();
+    packageDecryptor().release();
+    OPENSSL_thread_stop();
 }

@@ -53,3 +53,9 @@ bool AesCbcDecrypt256(uint8_t* unit);
 // alone as that routine does; many units per libcrypto call, so faster than a
 // call per unit.
 bool AesCbcDecryptUnits(uint8_t* units, uint32_t count);
+
+// Frees what libcrypto keeps for the calling thread. A thread that used the
+// cipher calls it before it ends: the engine's threads are not joined, and
+// libcrypto's own clean-up at thread exit could otherwise run while the
+// process is already freeing libcrypto at exit.
+void AesReleaseThreadState();

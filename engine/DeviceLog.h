@@ -22,7 +22,8 @@ public:
 
     QFile file;
     QString requestedName;
-    bool openRequested;
+    // Set by the GUI thread, read by the worker.
+    std::atomic<bool> openRequested;
     // Switched by the GUI thread, read by writers on both threads.
     std::atomic<int> enabled;
 

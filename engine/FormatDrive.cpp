@@ -24,14 +24,15 @@ QString previousFormatBlock(const uint8_t* sector) {
 } // namespace
 
 void QCDevice::FormatDrive() {
-    // Nothing goes to a drive that is not the one the request was made for.
-    if (!CheckRequestedDrive("FormatDrive")) {
+    // Nothing goes to a drive that is not the one the request was made for,
+    // nor to the boot drive: its new alignment would move the system's data.
+    DriveRecord record;
+    if (!CheckRequestedDrive("FormatDrive", &record) || RefusedAsBootDrive(record, "FormatDrive")) {
         SendStatus(StatusFormatFailed);
         busy = false;
         return;
     }
-    DriveRecord record;
-    const bool opened = CopyRecord(currentDrive, &record) && OpenDrive(record.path) == 0;
+    const bool opened = OpenDrive(record.path) == 0;
     SendStatus(StatusFormatStarted);
 
     uint8_t sector[formatdata::kSectorBytes] = {};

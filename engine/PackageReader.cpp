@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,18 +36,34 @@ uint32_t readLe32(const uint8_t* p) {
 // The package file, closed on every path out.
 class PackageFile {
 public:
-    explicit PackageFile(const char* path) : file_(std::fopen(path, "rb")) {}
+    explicit PackageFile(const char* path) : path_(path) {}
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
     ~PackageFile() { close(); }
 
-    // Open, and a regular file (a directory opens too, but reads nothing).
+    // Open, and a regular file, before a byte is read. The open does not
+    // block: a FIFO would wait for a writer, a device might answer anything,
+    // and a directory opens but reads nothing; all of them are refused.
     bool open() {
-        if (file_ == nullptr)
+        const int fd = ::open(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             return false;
         struct stat info;
-        if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
             return false;
+        }
+        // A regular file reads the same either way; the flag goes for clarity.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return false;
+        }
+        file_ = fdopen(fd, "rb");
+        if (file_ == nullptr) {
+            ::close(fd);
+            return false;
+        }
         size_ = static_cast<uint64_t>(info.st_size);
         return true;
     }
@@ -63,7 +81,8 @@ public:
     }
 
 private:
-    FILE* file_;
+    const char* path_;
+    FILE* file_ = nullptr;
     uint64_t size_ = 0;
 };
 

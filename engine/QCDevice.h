@@ -168,6 +168,16 @@ public:
     bool CopyRecord(int driveIndex, DriveRecord* out);
     // True when the record at currentDrive is still the drive of the request.
     bool RequestedDriveIsCurrent();
+    // Shared by the steps that change a drive: false (after a log line) when
+    // the drive at currentDrive is no longer the one of the request;
+    // otherwise its record is copied to *record, in the same lock scope as
+    // the check, so the step acts on the record that was checked.
+    bool CheckRequestedDrive(const char* stepName, DriveRecord* record);
+    // A step that changes a drive checks the record it acts on: true (after
+    // a log line) for the boot drive, which it must leave alone.
+    bool RefusedAsBootDrive(const DriveRecord& record, const char* stepName);
+    // The erase's refusal of the boot drive: its message and StatusEraseFailed.
+    void RefuseBootDriveErase();
 
     // Sends a status code through the stored callback (not after Shutdown).
     void SendStatus(int code, int value = 0);
@@ -175,6 +185,10 @@ public:
     // Called on the worker after each step has ended (diagnostics and tests).
     using StepObserver = std::function<void(int workerEvent)>;
     void SetStepObserver(StepObserver observer);
+    // Tests: called on the requesting thread right after a drive request has
+    // captured the drive's identity and before its step is woken, so a scan
+    // can be made to publish there deterministically.
+    void SetRequestCapturedHook(std::function<void()> hook);
 
     // ---- Image downloads ------------------------------------------------
     // Worker: the wait rule of the update steps. Checks the count of
@@ -287,13 +301,13 @@ private:
     using Step = void (QCDevice::*)();
     static const Step kSteps[kWorkerEventCount];
 
-    // Shared by the steps that change a drive: false (after a log line) when
-    // the drive at currentDrive is no longer the one of the request.
-    bool CheckRequestedDrive(const char* stepName);
     // The request pattern: refused (-1) when not started or busy; otherwise
     // the drive's index and identity are stored, busy set and the event set.
+    // With refuseBootDrive, a boot drive at the index is refused (false,
+    // nothing stored) in the same lock scope as the identity is captured.
     bool RefusesDriveRequest() const;
-    void QueueDriveRequest(int driveIndex, int workerEvent);
+    bool QueueDriveRequest(int driveIndex, int workerEvent, bool refuseBootDrive = false,
+                           const std::function<void()>& beforeWake = {});
 
     bool IsValidIndex(int driveIndex) const; // caller holds tableMutex_
 
@@ -307,6 +321,7 @@ private:
     std::atomic<bool> workerEnded_{false};
     std::mutex observerMutex_;
     StepObserver stepObserver_;
+    std::function<void()> requestCapturedHook_; // requesting thread only
 
     // ---- Image downloads (GUI thread) -------------------------------------
     // Called once, while the members are built: wires the first client to

@@ -2,6 +2,15 @@
 // otherwise store the arguments, mark busy and wake the step's event.
 #include "engine/QCDevice.h"
 
+#include <utility>
+
+namespace {
+
+constexpr char kPrimaryDriveTitle[] = "Primary Drive";
+constexpr char kEraseBootDriveText[] = "Secure erase is not supported on boot drive!";
+
+} // namespace
+
 int QCDevice::Start() {
     return started.exchange(true) ? -1 : 0;
 }
@@ -19,17 +28,26 @@ bool QCDevice::RefusesDriveRequest() const {
     return !started || busy;
 }
 
-void QCDevice::QueueDriveRequest(int driveIndex, int workerEvent) {
+bool QCDevice::QueueDriveRequest(int driveIndex, int workerEvent, bool refuseBootDrive,
+                                 const std::function<void()>& beforeWake) {
     {
         // The drive itself, not only its index: a scan may move drives to
-        // other indexes before the step runs.
+        // other indexes before the step runs. The boot-drive test and the
+        // capture see one table: a scan cannot publish between them.
         std::lock_guard<std::mutex> lock(tableMutex_);
-        requestedDrive_ =
-            IsValidIndex(driveIndex) ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
+        const bool valid = IsValidIndex(driveIndex);
+        if (refuseBootDrive && valid && driveTable[driveIndex].isBootDrive)
+            return false;
+        requestedDrive_ = valid ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
     }
+    if (requestCapturedHook_)
+        requestCapturedHook_();
+    if (beforeWake)
+        beforeWake();
     currentDrive = driveIndex;
     busy = true;
     SetEvent(events[workerEvent]);
+    return true;
 }
 
 int QCDevice::RequestReadSmart(int driveIndex) {
@@ -50,20 +68,25 @@ int QCDevice::RequestFormat(int driveIndex, int alignment) {
 int QCDevice::RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant) {
     if (RefusesDriveRequest())
         return -1;
-    bool bootDrive = false;
-    {
-        std::lock_guard<std::mutex> lock(tableMutex_);
-        bootDrive = IsValidIndex(driveIndex) && driveTable[driveIndex].isBootDrive;
-    }
-    if (bootDrive) {
-        emit infoMessage("Primary Drive", "Secure erase is not supported on boot drive!");
-        SendStatus(StatusEraseFailed);
+    // The erase's arguments are stored only for a request that is taken.
+    const bool queued = QueueDriveRequest(driveIndex, EventSecureErase, true, [&] {
+        eraseVariant = variant;
+        eraseControlWord = static_cast<uint16_t>((enhanced ? 2 : 0) + (master ? 1 : 0));
+    });
+    if (!queued) {
+        RefuseBootDriveErase();
         return 1;
     }
-    eraseVariant = variant;
-    eraseControlWord = static_cast<uint16_t>((enhanced ? 2 : 0) + (master ? 1 : 0));
-    QueueDriveRequest(driveIndex, EventSecureErase);
     return 0;
+}
+
+void QCDevice::RefuseBootDriveErase() {
+    emit infoMessage(kPrimaryDriveTitle, kEraseBootDriveText);
+    SendStatus(StatusEraseFailed);
+}
+
+void QCDevice::SetRequestCapturedHook(std::function<void()> hook) {
+    requestCapturedHook_ = std::move(hook);
 }
 
 int QCDevice::RequestRescan() {
@@ -77,9 +100,24 @@ bool QCDevice::RequestedDriveIsCurrent() {
     return IsValidIndex(index) && DriveIdentity::Of(driveTable[index]) == requestedDrive_;
 }
 
-bool QCDevice::CheckRequestedDrive(const char* stepName) {
-    if (RequestedDriveIsCurrent())
-        return true;
+bool QCDevice::CheckRequestedDrive(const char* stepName, DriveRecord* record) {
+    {
+        const int index = currentDrive;
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        if (IsValidIndex(index) && DriveIdentity::Of(driveTable[index]) == requestedDrive_) {
+            *record = driveTable[index];
+            // SMART copies are handed out only by GetSmartData, which keeps them alive.
+            record->smartData = nullptr;
+            return true;
+        }
+    }
     log.Write(QString("%1 Failed: drive changed since the request\r\n").arg(stepName));
     return false;
+}
+
+bool QCDevice::RefusedAsBootDrive(const DriveRecord& record, const char* stepName) {
+    if (!record.isBootDrive)
+        return false;
+    log.Write(QString("%1 Failed: boot drive\r\n").arg(stepName));
+    return true;
 }

@@ -10,12 +10,14 @@
 // - An attempt whose IDENTIFY read fails counts as "no security support":
 //   the buffer then holds no IDENTIFY data, so its word 128 is not read.
 // - A drive that refuses PREPARE or UNIT fails the erase in every form. The
-//   refusal comes back as CHECK CONDITION on a SCSI frame and as a nonzero
-//   Error register on an ATA frame; only variant 0 on ATA writes its ERROR
-//   lines for it, the other forms fail without a line of their own.
+//   refusal comes back as CHECK CONDITION on a SCSI frame and as ERR (or DF)
+//   in the returned Status of an ATA frame; only variant 0 on ATA writes its
+//   ERROR lines for it (with the Error register, which says why), the other
+//   forms fail without a line of their own.
 #include "command/HeapFrame.h"
 #include "command/PassThroughFrames.h"
 #include "command/ReturnedStatus.h"
+#include "engine/EraseTimeout.h"
 #include "engine/QCDevice.h"
 
 #include <cstring>
@@ -25,6 +27,8 @@ namespace {
 constexpr int kAttempts = 3;
 // The unlocked drive needs a moment before its IDENTIFY data is current.
 constexpr unsigned long kPauseAfterUnlockMs = 3000;
+// Bit 1 of the erase control word: the enhanced erase.
+constexpr uint16_t kControlEnhanced = 1u << 1;
 // The numbers of the erase's ERROR lines.
 constexpr int kErrorLineBase = 25;
 
@@ -163,8 +167,9 @@ bool vendorCommandPasses(QCDevice& engine) {
 }
 
 // PREPARE, then UNIT with the erase sector, each in the form the drive's
-// transport takes at that moment. True when the drive took both.
-bool prepareAndErase(QCDevice& engine, bool variant) {
+// transport takes at that moment; UNIT waits at least unitTimeoutSeconds.
+// True when the drive took both.
+bool prepareAndErase(QCDevice& engine, bool variant, uint32_t unitTimeoutSeconds) {
     HeapFrame ata(frames::kAtaFrameBytes);
     HeapFrame scsi(frames::kScsiFrameBytes);
     if (!ata || !scsi)
@@ -185,12 +190,10 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
         engine.log.Write("SecureErase sending erase prep command\r\n");
         if (!commands.SecureErasePrepareAta(drive, ata.data(), frames::kAtaFrameBytes))
             return false;
-        const uint8_t error = ReturnedAtaError(ata.data());
-        if (error != 0) {
-            if (!variant)
-                engine.log.Write(errorLine("SecureErase ERROR prep request failed: Error", error));
-            refused = true;
-        }
+        refused = DriveRefused(ata.data(), TransportAta);
+        if (refused && !variant)
+            engine.log.Write(errorLine("SecureErase ERROR prep request failed: Error",
+                                       ReturnedAtaError(ata.data())));
         break;
     }
     default:
@@ -206,18 +209,20 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
     switch (commands.GetTransport(drive)) {
     case TransportScsi:
         engine.log.Write("SecureErase sending erase unit command\r\n");
-        if (refused || !commands.SecureEraseUnitScsi(drive, scsi.data(), frames::kScsiFrameBytes))
+        if (refused || !commands.SecureEraseUnitScsi(drive, scsi.data(), frames::kScsiFrameBytes,
+                                                     unitTimeoutSeconds))
             return false;
         return !DriveRefused(scsi.data(), TransportScsi);
     case TransportAta: {
         engine.log.Write("SecureErase sending erase unit command\r\n");
-        if (refused || !commands.SecureEraseUnitAta(drive, ata.data(), frames::kAtaFrameBytes))
+        if (refused || !commands.SecureEraseUnitAta(drive, ata.data(), frames::kAtaFrameBytes,
+                                                    unitTimeoutSeconds))
             return false;
-        const uint8_t error = ReturnedAtaError(ata.data());
-        if (error != 0 && !variant)
-            engine.log.Write(
-                errorLine("SecureErase ERROR erase unit request failed: Error", error));
-        return error == 0;
+        const bool unitRefused = DriveRefused(ata.data(), TransportAta);
+        if (unitRefused && !variant)
+            engine.log.Write(errorLine("SecureErase ERROR erase unit request failed: Error",
+                                       ReturnedAtaError(ata.data())));
+        return !unitRefused;
     }
     default:
         return false;
@@ -227,9 +232,16 @@ bool prepareAndErase(QCDevice& engine, bool variant) {
 } // namespace
 
 void QCDevice::SecureErase(bool variant) {
-    // Nothing is sent to a drive other than the one asked for.
-    if (!CheckRequestedDrive("SecureErase")) {
+    // Nothing is sent to a drive other than the one asked for, nor to the
+    // boot drive, whatever a scan published since the request.
+    DriveRecord record;
+    if (!CheckRequestedDrive("SecureErase", &record)) {
         SendStatus(StatusEraseFailed);
+        busy = false;
+        return;
+    }
+    if (RefusedAsBootDrive(record, "SecureErase")) {
+        RefuseBootDriveErase();
         busy = false;
         return;
     }
@@ -238,14 +250,17 @@ void QCDevice::SecureErase(bool variant) {
 
     bool erased = false;
     bool opened = false;
-    DriveRecord record;
-    if (!CopyRecord(currentDrive, &record) || OpenDrive(record.path) != 0) {
+    if (OpenDrive(record.path) != 0) {
         log.Write("SecureErase Open Failed\r\n");
     } else {
         opened = true;
         const bool ready =
             !SmartEnable() && (variant ? vendorCommandPasses(*this) : eraseChecksPass(*this));
-        erased = ready && prepareAndErase(*this, variant);
+        // The drive's own estimate (IDENTIFY word 89 or 90) decides how long
+        // UNIT may take: a time-out cutting it short leaves the password set.
+        const bool enhanced = (eraseControlWord & kControlEnhanced) != 0;
+        erased = ready &&
+                 prepareAndErase(*this, variant, EraseTimeoutSeconds(record.identify, enhanced));
     }
 
     if (opened)

@@ -84,8 +84,10 @@ public:
     BiosUpdate(const BiosUpdate&) = delete;
     BiosUpdate& operator=(const BiosUpdate&) = delete;
 
-    bool TakeRecord() {
-        if (!e_.CopyRecord(e_.currentDrive, &record_))
+    // The record of the request, taken with the identity check; false (the
+    // step failed, after the check's line) when the drive changed since.
+    bool TakeRecord(const char* stepName) {
+        if (!e_.CheckRequestedDrive(stepName, &record_))
             failed_ = true;
         return !failed_;
     }
@@ -210,7 +212,7 @@ void QCDevice::UpdateBiosFromPackage() {
     BiosUpdate update(*this);
     PackageData pair; // null and 0 until the reader fills it
     // Nothing goes to a drive that is not the one the request was made for.
-    if (!CheckRequestedDrive("UpdateBiosFromPackage") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateBiosFromPackage")) {
         update.Fail();
     } else {
         ReadPackageEntry(biosPackagePath, pair, biosEntryName);
@@ -233,7 +235,7 @@ void QCDevice::UpdateBiosFromPackage() {
 
 void QCDevice::UpdateBiosFromDownload() {
     BiosUpdate update(*this);
-    if (!CheckRequestedDrive("UpdateBiosFromDownload") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateBiosFromDownload")) {
         update.Fail();
     } else if (update.Record().isBootDrive) {
         emit infoMessage(kTitle, kBootDriveText);

@@ -152,8 +152,10 @@ public:
     SorvikUpdate& operator=(const SorvikUpdate&) = delete;
 
     // The record of the request; false (the step failed) when there is none.
-    bool TakeRecord() {
-        if (!e_.CopyRecord(e_.currentDrive, &record_))
+    // The record of the request, taken with the identity check; false (the
+    // step failed, after the check's line) when the drive changed since.
+    bool TakeRecord(const char* stepName) {
+        if (!e_.CheckRequestedDrive(stepName, &record_))
             failed_ = true;
         return !failed_;
     }
@@ -262,13 +264,17 @@ private:
         }
     }
 
+    // Judged only by whether the request went through: a drive answers the
+    // reset with its signature (Error 01h, ERR clear), and one without the
+    // PACKET feature set may abort it while it activates the new firmware.
+    // The revision read after the settle wait decides the update.
     void Reset(DriveTransport transport) {
         std::memset(buffer_, 0, bufferSize_);
         const bool sent =
             transport == TransportScsi
                 ? e_.commands.ResetAfterDownloadScsi(e_.driveHandle, buffer_, bufferSize_)
                 : e_.commands.ResetAfterDownloadAta(e_.driveHandle, buffer_, bufferSize_);
-        if (!sent || DriveRefused(buffer_, transport))
+        if (!sent)
             failed_ = true;
     }
 
@@ -288,7 +294,7 @@ void QCDevice::UpdateFirmwareFromPackage() {
     SorvikUpdate update(*this);
     PackageData pair; // null and 0 until the reader fills it
     // Nothing goes to a drive that is not the one the request was made for.
-    if (!CheckRequestedDrive("UpdateFirmwareFromPackage") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateFirmwareFromPackage")) {
         update.Fail();
     } else {
         const bool refused = update.Refuse();
@@ -308,7 +314,7 @@ void QCDevice::UpdateFirmwareFromPackage() {
 
 void QCDevice::UpdateFirmwareFromDownload() {
     SorvikUpdate update(*this);
-    if (!CheckRequestedDrive("UpdateFirmwareFromDownload") || !update.TakeRecord()) {
+    if (!update.TakeRecord("UpdateFirmwareFromDownload")) {
         update.Fail();
     } else if (!update.Refuse()) {
         DownloadSource source(*this);

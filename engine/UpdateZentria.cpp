@@ -44,12 +44,12 @@ bool prepareImage(QCDevice& engine, const StepKind& step, const DriveRecord& rec
     return true;
 }
 
-// Whether the drive took the segment it was sent: the Error register of the
-// ATA form, the SCSI status of the frame.
-bool segmentRefused(int transport, const uint8_t* frame, uint8_t ataError) {
+// Whether the drive refused the segment it was sent: ERR or DF in the
+// returned Status of the ATA form, the SCSI status of the frame.
+bool segmentRefused(int transport, const uint8_t* frame, uint8_t ataStatus) {
     if (transport == TransportAta)
-        return ataError != 0;
-    return ReturnedScsiStatus(frame) != SCSISTAT_GOOD;
+        return AtaStatusRefused(ataStatus);
+    return DriveRefused(frame, TransportScsi);
 }
 
 // The segments; false after a failed one (the drive is then closed).
@@ -84,12 +84,12 @@ bool sendSegments(QCDevice& engine, const StepKind& step, const DriveRecord& rec
         bool ok = placeable;
         if (ok) {
             std::memcpy(segment + dataAt, working + size_t(index) * kSegmentBytes, bytes);
-            uint8_t ataError = 0;
+            uint8_t ataStatus = 0;
             ok = engine.commands.DownloadZentriaMicrocode(
                 engine.driveHandle, segment, static_cast<uint32_t>(buffers.segment.size()), sectors,
-                sentSectors, index, segmentCount, special, &ataError);
+                sentSectors, index, segmentCount, special, &ataStatus);
             // A segment the drive refused fails the update as a failed request does.
-            if (ok && segmentRefused(transport, segment, ataError)) {
+            if (ok && segmentRefused(transport, segment, ataStatus)) {
                 engine.log.Write(
                     QString("%1: segment %2 refused by the drive\r\n").arg(step.name).arg(index));
                 ok = false;

@@ -7,7 +7,7 @@ using namespace zentria;
 void QCDevice::UpdateZentriaFromDownload() {
     // Nothing goes to a drive that is not the one the request was made for.
     DriveRecord record;
-    if (!CheckRequestedDrive(kDownloadStep.name) || !CopyRecord(currentDrive, &record)) {
+    if (!CheckRequestedDrive(kDownloadStep.name, &record)) {
         SendStatus(StatusFirmwareFailed);
         busy = false;
         return;

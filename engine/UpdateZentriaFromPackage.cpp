@@ -22,7 +22,7 @@ using EntryData = std::unique_ptr<uint8_t, FreeEntry>;
 void QCDevice::UpdateZentriaFromPackage() {
     // Nothing goes to a drive that is not the one the request was made for.
     DriveRecord record;
-    if (!CheckRequestedDrive(kPackageStep.name) || !CopyRecord(currentDrive, &record)) {
+    if (!CheckRequestedDrive(kPackageStep.name, &record)) {
         SendStatus(StatusFirmwareFailed);
         busy = false;
         return;

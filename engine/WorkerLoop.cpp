@@ -1,8 +1,7 @@
 // The worker thread: waits on all events at once and runs one step at a
 // time, the lowest signalled index first.
+#include "engine/Aes128.h"
 #include "engine/QCDevice.h"
-
-#include <openssl/crypto.h>
 
 const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
     nullptr,                               // EventQuit: handled by the loop
@@ -27,10 +26,9 @@ const QCDevice::Step QCDevice::kSteps[kWorkerEventCount] = {
 
 DWORD QCDevice::WorkerThreadProc(LPVOID engine) {
     static_cast<QCDevice*>(engine)->WorkerLoop();
-    // The cipher and the drives' random source leave libcrypto state on this
-    // thread; free it before the thread is seen to end, or a process that
-    // exits right after the wait races libcrypto's own exit clean-up for it.
-    OPENSSL_thread_stop();
+    // Before the thread is seen to end: a process exiting after that must
+    // not meet libcrypto's per-thread clean-up still running here.
+    AesReleaseThreadState();
     return 0;
 }
 

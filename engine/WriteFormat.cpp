@@ -31,8 +31,9 @@ bool QCDevice::WriteFormat(const uint8_t* sector) {
         const bool driveOpen = driveHandle != INVALID_HANDLE_VALUE && driveHandle != nullptr;
         if (driveOpen && frame && sector &&
             commands.WriteFormatRequest(driveHandle, sector, frame.data(), kFrameBytes)) {
+            // ERR or DF in Status: refused; the Error register says why.
             const uint8_t error = ReturnedAtaError(frame.data());
-            failed = error != 0;
+            failed = DriveRefused(frame.data(), TransportAta);
             if (failed)
                 log.Write(QStringLiteral("WriteFormat ERROR write Format request Failed: Error") +
                           QString::number(error, kErrorLineBase) + QStringLiteral(" ExtStatus") +

@@ -28,4 +28,16 @@ void abortCommand(AtaExchange& x) {
     std::fill(x.data.begin(), x.data.end(), 0);
 }
 
+AtaResult resetSignature() {
+    AtaResult r;
+    r.error = kErrorDiagnosticPassed;
+    r.count = kSignatureCount;
+    r.lbaLow = kSignatureLbaLow;
+    r.lbaMid = kSignatureLbaMid;
+    r.lbaHigh = kSignatureLbaHigh;
+    r.device = kSignatureDevice;
+    r.status = kStatusCompleted;
+    return r;
+}
+
 } // namespace simulated

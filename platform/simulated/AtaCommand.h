@@ -16,8 +16,15 @@ constexpr uint8_t kStatusDrdy = 0x40;         // device ready
 constexpr uint8_t kStatusErr = 0x01;          // the command failed; see Error
 constexpr uint8_t kStatusSeekComplete = 0x10; // DSC, set by drives on completion
 constexpr uint8_t kStatusCompleted = kStatusDrdy | kStatusSeekComplete; // 50h
-constexpr uint8_t kStatusFailed = kStatusCompleted | kStatusErr;        // 51h
-constexpr uint8_t kErrorAbort = 0x04;                                   // ABRT: command aborted
+// A failed command: DRDY and ERR, as the kernel hands the registers of an
+// aborted command back (DSC is not set then).
+constexpr uint8_t kStatusFailed = kStatusDrdy | kStatusErr; // 41h
+constexpr uint8_t kErrorAbort = 0x04;                       // ABRT: command aborted
+// What a drive reports after DEVICE RESET: the diagnostic code 01h (no
+// error) in Error with ERR clear, and the ATA signature in count and LBA.
+constexpr uint8_t kErrorDiagnosticPassed = 0x01;
+constexpr uint8_t kSignatureCount = 0x01, kSignatureLbaLow = 0x01, kSignatureLbaMid = 0x00,
+                  kSignatureLbaHigh = 0x00, kSignatureDevice = 0x00;
 
 // The registers of the task file. With extend set, the *High members are the
 // previous (high-order) bytes of a 48-bit command.
@@ -72,7 +79,9 @@ struct AtaExchange {
 // Output registers that echo the input, as a drive leaves them after most
 // commands, with the given Error and Status.
 AtaResult echoRegisters(const AtaRegisters& in, uint8_t error, uint8_t status);
-// The command is aborted: Error ABRT, Status 51h.
+// The command is aborted: Error ABRT, Status 41h.
 void abortCommand(AtaExchange& x);
+// The registers a drive leaves after a reset: its signature, Status 50h.
+AtaResult resetSignature();
 
 } // namespace simulated

@@ -1,8 +1,10 @@
 // DEVICE RESET (08h) on the maker's drives: the firmware image assembled from
 // DOWNLOAD MICROCODE becomes active, its revision the drive's own; the vendor
-// functions lock again and a pending SECURITY ERASE PREPARE is forgotten. A
-// drive of another maker aborts the command, as a drive without the PACKET
-// feature set does.
+// functions lock again and a pending SECURITY ERASE PREPARE is forgotten. The
+// drive answers with its reset signature, or, described with device_reset
+// "aborts", aborts the command after it took effect: a drive without the
+// PACKET feature set may do so by the standard while it activates new
+// firmware. A drive of another maker aborts the command and does nothing.
 #include "platform/simulated/FirmwareImage.h"
 #include "platform/simulated/FixedPurposeCommands.h"
 #include "platform/simulated/MakerPlatform.h"
@@ -11,6 +13,18 @@
 #include <utility>
 
 namespace simulated {
+
+namespace {
+
+constexpr char kResetAnswerKey[] = "device_reset";
+constexpr char kResetAborts[] = "aborts";
+
+bool abortsReset(const DriveDescription& d) {
+    auto it = d.extra.find(kResetAnswerKey);
+    return it != d.extra.end() && it->second == kResetAborts;
+}
+
+} // namespace
 
 void deviceReset(DriveState& drive, AtaExchange& x) {
     const MakerPlatform platform = makerPlatform(drive.description);
@@ -28,6 +42,10 @@ void deviceReset(DriveState& drive, AtaExchange& x) {
         m.piecesTaken = 0;
     }
     ++m.resets;
+    if (abortsReset(drive.description))
+        abortCommand(x);
+    else
+        x.out = resetSignature();
     drive.fixed.erase.prepared = false;
     resetVendorUnlock(drive);
 }

@@ -15,17 +15,24 @@
 
 namespace {
 
-// The drive's answer: GOOD or the given SCSI status, a clear Error register.
-void answerWithStatus(ProbeDevice& device, uint8_t scsiStatus, DWORD failWith) {
-    device.answer = [scsiStatus, failWith](platform::IoRequest& request, DWORD& error) {
+// The ATA Status of a completed command (DRDY | DSC).
+constexpr uint8_t kAtaCompleted = 0x50;
+
+// The drive's answer: the given SCSI status, or the given ATA Status with a
+// clear Error register.
+void answerWithStatus(ProbeDevice& device, uint8_t scsiStatus, DWORD failWith,
+                      uint8_t ataStatus = kAtaCompleted) {
+    device.answer = [scsiStatus, failWith, ataStatus](platform::IoRequest& request, DWORD& error) {
         if (failWith != 0) {
             error = failWith;
             return false;
         }
         if (request.code == IOCTL_SCSI_PASS_THROUGH && request.outSize >= 44)
             request.out[2] = scsiStatus;
-        if (request.code == IOCTL_ATA_PASS_THROUGH && request.outSize >= 40)
+        if (request.code == IOCTL_ATA_PASS_THROUGH && request.outSize >= 40) {
             request.out[32] = 0;
+            request.out[38] = ataStatus;
+        }
         request.bytesReturned = request.outSize;
         return true;
     };
@@ -35,7 +42,7 @@ struct HeapCase {
     bool scsi;
     uint8_t direction;
     DWORD failWith;
-    uint8_t scsiStatus;
+    uint8_t status; // the SCSI status, or the ATA Status (0: a completed command)
     double result;
 };
 
@@ -58,7 +65,10 @@ protected:
 
 TEST_P(FrameHeapTest, OneFrameDuringTheCallNoneAfter) {
     const HeapCase& c = GetParam();
-    answerWithStatus(*backend.device, c.scsiStatus, c.failWith);
+    if (c.scsi)
+        answerWithStatus(*backend.device, c.status, c.failWith);
+    else
+        answerWithStatus(*backend.device, 0, c.failWith, c.status ? c.status : kAtaCompleted);
     const uint8_t block[16] = {0x85, 0x08, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xA0, 0xEC, 0};
     std::array<uint8_t, 512> buffer{};
     buffer.fill(0xEE);
@@ -79,6 +89,7 @@ TEST_P(FrameHeapTest, OneFrameDuringTheCallNoneAfter) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, FrameHeapTest,
     ::testing::Values(HeapCase{false, 0, 0, 0, 0}, HeapCase{false, 0, 1117, 0, 1117},
+                      HeapCase{false, 0, 0, 0x41, 1}, // an aborted read
                       HeapCase{false, 1, 0, 0, 0}, HeapCase{false, 1, 31, 0, 31},
                       HeapCase{true, 0, 0, 0, 0}, HeapCase{true, 0, 1117, 0, 1117},
                       HeapCase{true, 0, 0, SCSISTAT_BUSY, 1}, HeapCase{true, 1, 0, 0, 0},

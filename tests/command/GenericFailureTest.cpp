@@ -24,8 +24,8 @@ constexpr std::array<uint8_t, 16> kSatWriteLog = {0x85, 0x0A, 0x06, 0, 0xD6, 0, 
 constexpr uint8_t kPayload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 enum class Form { Ata, Scsi };
-// The caller's buffer after the call: as it was, or the sector the drive
-// returned (a refused ATA command returns a zero sector).
+// The caller's buffer after the call: as it was (every failure and refusal
+// leaves it so), or the zero sector a drive returned.
 enum class Buffer { Untouched, ZeroSector };
 
 struct FailureCase {
@@ -92,9 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "DriveCommand failed: errorcode5\r\n", Buffer::Untouched},
         FailureCase{"AtaReadTimesOut", Form::Ata, kRead, Fault::Timeout, 0, 0, 121,
                     "DriveCommand failed: errorcode81\r\n", Buffer::Untouched},
-        // A read does not look at the returned registers.
-        FailureCase{"AtaReadErrorRegisterStillSucceeds", Form::Ata, kRead, Fault::ErrorRegister, 0,
-                    0x51, 0, "", Buffer::ZeroSector},
+        // A read the drive aborted (ERR in Status) hands over no sector: the
+        // Error register's line, result 1.
+        FailureCase{"AtaReadAborted", Form::Ata, kRead, Fault::ErrorRegister, 0, 0x04, 1,
+                    "DriveCommand ERROR taskfile status4\r\n", Buffer::Untouched},
+        FailureCase{"AtaReadUncorrectable", Form::Ata, kRead, Fault::ErrorRegister, 0, 0x40, 1,
+                    "DriveCommand ERROR taskfile status44\r\n", Buffer::Untouched},
         // 51h = 81 = 56 in base 15.
         FailureCase{"AtaWriteErrorRegister", Form::Ata, kWrite, Fault::ErrorRegister, 0, 0x51, 1,
                     "DriveCommand ERROR taskfile status56\r\n", Buffer::Untouched},

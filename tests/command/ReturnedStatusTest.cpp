@@ -1,7 +1,7 @@
 // Whether a drive took a command that changes it: the fixed-purpose
 // commands report only that the request went through, and the caller reads
 // the drive's answer from its frame (or, for the Zentria download's ATA form,
-// from the returned Error register the command hands back). A refusal comes
+// from the returned Status register the command hands back). A refusal comes
 // from the drive itself (a drive that does not know the command) or from the
 // simulated drive's Error-register fault.
 #include "FixedCommandCases.h"
@@ -30,6 +30,10 @@ struct StatusCase {
     bool refused;
     uint8_t error; // ATA: the returned Error register
 };
+
+// A reset answers with the drive's signature: Error holds the diagnostic code
+// 01h ("no error") with ERR clear.
+constexpr uint8_t kResetSignatureError = 0x01;
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
     *os << c.label;
@@ -88,7 +92,7 @@ const StatusCase kCases[] = {
     {"DownloadMicrocodeAta fault", A, 40 + 1024, microAta, IOCTL_ATA_PASS_THROUGH, Drive::Fault, true, kAbort},
     {"DownloadMicrocodeScsi taken", S, 44 + 1024, microScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
     {"DownloadMicrocodeScsi foreign", S, 44 + 1024, microScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Foreign, true, 0},
-    {"ResetAfterDownloadAta taken", A, 40, resetAta, IOCTL_ATA_PASS_THROUGH, Drive::Takes, false, 0},
+    {"ResetAfterDownloadAta taken", A, 40, resetAta, IOCTL_ATA_PASS_THROUGH, Drive::Takes, false, kResetSignatureError},
     {"ResetAfterDownloadAta foreign", A, 40, resetAta, IOCTL_ATA_PASS_THROUGH, Drive::Foreign, true, kAbort},
     {"ResetAfterDownloadScsi taken", S, 44, resetScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Takes, false, 0},
     {"ResetAfterDownloadScsi fault", S, 44, resetScsi, IOCTL_SCSI_PASS_THROUGH, Drive::Fault, true, 0},
@@ -151,27 +155,30 @@ TEST_P(ReturnedStatusTest, CallerSeesWhetherTheDriveTookTheCommand) {
 INSTANTIATE_TEST_SUITE_P(ChangingCommands, ReturnedStatusTest, ::testing::ValuesIn(kCases));
 
 // The ATA form of the Zentria download uses a structure of its own: the
-// returned Error register comes back through the optional argument.
+// returned Status register comes back through the optional argument.
 struct ZentriaErrorCase {
     const char* label;
     Drive drive;
-    uint8_t error;
+    uint8_t status;
 };
 
 void PrintTo(const ZentriaErrorCase& c, std::ostream* os) {
     *os << c.label;
 }
 
+constexpr uint8_t kStatusTaken = 0x50;   // DRDY | DSC
+constexpr uint8_t kStatusAborted = 0x41; // DRDY | ERR
+
 const ZentriaErrorCase kZentriaCases[] = {
-    {"taken", Drive::Takes, 0x00},
-    {"foreign", Drive::Foreign, kAbort},
-    {"fault", Drive::Fault, kAbort},
+    {"taken", Drive::Takes, kStatusTaken},
+    {"foreign", Drive::Foreign, kStatusAborted},
+    {"fault", Drive::Fault, kStatusAborted},
 };
 
 class ZentriaErrorTest : public CommandTest,
                          public ::testing::WithParamInterface<ZentriaErrorCase> {};
 
-TEST_P(ZentriaErrorTest, ReturnedErrorRegister) {
+TEST_P(ZentriaErrorTest, ReturnedStatusRegister) {
     const ZentriaErrorCase& c = GetParam();
     setTransport(description, TransportAta);
     if (c.drive != Drive::Foreign)
@@ -186,10 +193,11 @@ TEST_P(ZentriaErrorTest, ReturnedErrorRegister) {
         drive->addFault(match, fault);
     }
     Bytes segment(512, 0x11);
-    uint8_t returnedError = 0x99;
+    uint8_t returnedStatus = 0x99;
     ASSERT_TRUE(commands.DownloadZentriaMicrocode(handle, segment.data(), 512, 1, 0, 0, 1, false,
-                                                  &returnedError));
-    EXPECT_EQ(returnedError, c.error);
+                                                  &returnedStatus));
+    EXPECT_EQ(returnedStatus, c.status);
+    EXPECT_EQ(AtaStatusRefused(returnedStatus), c.drive != Drive::Takes);
     // Without the argument the command behaves the same.
     EXPECT_TRUE(commands.DownloadZentriaMicrocode(handle, segment.data(), 512, 1, 0, 0, 1, false));
 }
@@ -204,15 +212,37 @@ TEST(DriveRefused, NothingSentCountsAsRefused) {
     EXPECT_FALSE(DriveRefused(frame, TransportScsi));
 }
 
-TEST(DriveRefused, AtaStatusErrWithoutErrorBitsIsARefusal) {
-    uint8_t frame[40] = {};
-    frame[38] = 0x51; // Status DRDY | DSC | ERR
-    EXPECT_EQ(ReturnedAtaError(frame), 0);
-    EXPECT_TRUE(DriveRefused(frame, TransportAta));
-    frame[38] = 0x50;
-    EXPECT_FALSE(DriveRefused(frame, TransportAta));
-    frame[32] = 0x10; // IDNF in Error
-    EXPECT_TRUE(DriveRefused(frame, TransportAta));
+// The ATA rule reads Status alone: ERR or DF is a refusal, and the Error
+// register counts only with ERR (a reset's signature leaves 01h there).
+struct RegisterCase {
+    const char* label;
+    uint8_t error;
+    uint8_t status;
+    bool refused;
+};
+
+void PrintTo(const RegisterCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+const RegisterCase kRegisterCases[] = {
+    {"completed", 0x00, 0x50, false},         {"reset signature", 0x01, 0x50, false},
+    {"Error without ERR", 0x10, 0x50, false}, {"ERR with ABRT", 0x04, 0x41, true},
+    {"ERR with DSC", 0x04, 0x51, true},       {"ERR without Error bits", 0x00, 0x51, true},
+    {"device fault", 0x00, 0x60, true},       {"busy ready", 0x00, 0x40, false},
+};
+
+class AtaRegisterRuleTest : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(AtaRegisterRuleTest, StatusDecides) {
+    const RegisterCase& c = GetParam();
+    uint8_t frame[40] = {};
+    frame[32] = c.error;
+    frame[38] = c.status;
+    EXPECT_EQ(DriveRefused(frame, TransportAta), c.refused);
+    EXPECT_EQ(AtaStatusRefused(c.status), c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, AtaRegisterRuleTest, ::testing::ValuesIn(kRegisterCases));
 
 } // namespace

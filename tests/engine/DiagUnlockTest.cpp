@@ -143,13 +143,15 @@ TEST_F(DiagUnlockTest, ADriveWithAnotherKeyRejectsTheAnswer) {
     openDrive(d);
     EXPECT_TRUE(engine->DiagUnlock());
     EXPECT_FALSE(drive->vendorUnlocked());
-    // The answer went out; the poll after it finds the status read aborted
-    // (an empty sector: format version 0).
+    // The answer went out; the poll after it finds the status read aborted:
+    // the read's refusal line, no sector handed over, the poll fails.
     const std::vector<Wire> w = wire();
     ASSERT_EQ(shape(w), "KSASKS");
     EXPECT_EQ(w[5].returned, Bytes(512, 0));
     EXPECT_EQ(recorder.Codes(), (std::vector<int>{kSctStatusFailed}));
-    const QString failedPoll = QString(kEnter) + kTransportLine + pollLines(0) + kExit;
+    const QString failedPoll = QString(kEnter) + kTransportLine + kRequest +
+                               "DriveCommand ERROR taskfile status4\r\n" + kRequest +
+                               stateLine(0, 0, 0) + kExit;
     const QString text = logText();
     EXPECT_TRUE(text.endsWith(kSendUnlock + failedPoll + kExitLine)) << text.toStdString();
     EXPECT_EQ(formatWrite(*engine), 1) << "still locked";
@@ -176,11 +178,12 @@ TEST_F(DiagUnlockTest, AFailedFirstWriteStillReadsAndPolls) {
     EXPECT_FALSE(exists("reqdata"));
     EXPECT_FALSE(exists("respdata"));
     // No request was made: the drive has no answer and aborts the read,
-    // which the generic read does not look at; the result is still failure.
+    // which hands nothing over (the buffer keeps its zeros) and writes its line.
     EXPECT_EQ(Bytes(engine->command.dataIn, engine->command.dataIn + 512), Bytes(512, 0));
     EXPECT_EQ(logText(), QString(kEnterLine) + kTransportLine + kSendInfo +
                              "DriveCommand failed: errorcode21\r\n" + readyStatus() + kReadInfo +
-                             readyStatus() + kSendUnlock + readyStatus() + kExitLine);
+                             "DriveCommand ERROR taskfile status4\r\n" + readyStatus() +
+                             kSendUnlock + readyStatus() + kExitLine);
     EXPECT_TRUE(recorder.Codes().empty()) << "every poll was ready";
 }
 
@@ -226,10 +229,11 @@ TEST_F(DiagUnlockTest, ADriveWithoutVendorActionsFails) {
     d.extra.erase("vendor");
     openDrive(d);
     EXPECT_TRUE(engine->DiagUnlock());
-    // The request is refused (the generic write reports 1): the answer log
-    // is still read, nothing is sent back.
+    // The request is refused (the generic write reports 1), and so is the
+    // read of the answer log (1 as well, nothing handed over): nothing is
+    // sent back.
     EXPECT_EQ(shape(wire()), "KSASS");
-    EXPECT_EQ(logText().count("DriveCommand ERROR taskfile status4\r\n"), 1);
+    EXPECT_EQ(logText().count("DriveCommand ERROR taskfile status4\r\n"), 2);
 }
 
 // The dump files.

@@ -137,6 +137,54 @@ TEST_F(FormatDriveTest, AFailedReadFormatWritesNothing) {
     EXPECT_EQ(le16(formatOnTheDrive(), 22), 8);
 }
 
+// The drive is reset while it works on the format read (another program, a
+// link reset): it answers the status poll, then aborts the read of the
+// answer it no longer has. That read hands nothing over, so no format data
+// of zeros is logged or written back.
+TEST_F(FormatDriveTest, AnAbortedAnswerReadWritesNothing) {
+    listFormattedDrive();
+    drive->setSctBusyPolls(1);
+    atPauseAfterKey(kFormat, 0, [] {
+        HANDLE h = CreateFileA("\\\\.\\PHYSICALDRIVE1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ATA_PASS_THROUGH_EX reset{};
+        reset.Length = sizeof reset;
+        reset.TimeOutValue = 10;
+        reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
+        DWORD returned = 0;
+        EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
+                                    sizeof reset, &returned, nullptr));
+        CloseHandle(h);
+    });
+    runFormat(1);
+    EXPECT_EQ(codes(), (std::vector<int>{StatusFormatStarted, StatusFormatFailed}));
+    const std::vector<Wire> w = wire();
+    EXPECT_EQ(findKey(w, kFormat, 2), -1) << "no format write";
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("ReadFormat sending Format read data command \r\n"
+                              "DriveCommand ERROR taskfile status4\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Previous Format Data"));
+    EXPECT_FALSE(text.contains("WriteFormat"));
+    EXPECT_EQ(formatOnTheDrive(), format) << "the drive's format data as it was";
+}
+
+// A scan published between the request and its step and found the drive to
+// be the boot drive: the step checks the record it acts on and sends nothing.
+TEST_F(FormatDriveTest, TheBootDriveIsNotFormatted) {
+    listFormattedDrive();
+    DriveRecord boot = enginetest::MakeRecord(1, "SER1", "5-a1-b2-c3 000000001");
+    boot.isBootDrive = true;
+    engine->SetRequestCapturedHook([&] { Publish({boot}); });
+    runFormat(1);
+    engine->SetRequestCapturedHook(nullptr);
+    EXPECT_EQ(codes(), (std::vector<int>{StatusFormatFailed}));
+    EXPECT_TRUE(wire().empty()) << "nothing sent";
+    EXPECT_EQ(logText(), "FormatDrive Failed: boot drive\r\n");
+    EXPECT_EQ(le16(formatOnTheDrive(), 22), 8);
+}
+
 TEST_F(FormatDriveTest, ADriveThatCannotBeOpenedGetsNoCommand) {
     listFormattedDrive();
     backend.removeDrive(1);

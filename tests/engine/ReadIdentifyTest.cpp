@@ -119,13 +119,8 @@ TEST_P(ReadIdentifyFailureTest, AFailedReadLeavesTheBufferAlone) {
     drive->addFault(match, fault);
 
     EXPECT_EQ(engine->ReadIdentify(out), c.result);
-    if (c.result == 1) {
-        EXPECT_TRUE(outUntouched());
-    } else {
-        // The ATA read does not look at the returned registers: what came
-        // back is handed on, here the zeros of the aborted command.
-        EXPECT_TRUE(std::all_of(out, out + 512, [](uint8_t b) { return b == 0; }));
-    }
+    EXPECT_EQ(c.result, 1);
+    EXPECT_TRUE(outUntouched());
     if (c.line)
         EXPECT_TRUE(logText().contains(c.line)) << logText().toStdString();
 }
@@ -140,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "DriveCommand ERROR scsi status2\r\n"},
                       FailureCase{"ata_timeout", Transport::Ata, Fault::Timeout, 1,
                                   "DriveCommand failed: errorcode81\r\n"},
-                      FailureCase{"ata_error_register", Transport::Ata, Fault::ErrorRegister, 0,
-                                  nullptr}),
+                      // An aborted read (ERR in Status) hands over nothing.
+                      FailureCase{"ata_error_register", Transport::Ata, Fault::ErrorRegister, 1,
+                                  "DriveCommand ERROR taskfile status4\r\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
         return std::string(info.param.label);
     });

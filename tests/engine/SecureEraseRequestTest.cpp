@@ -93,6 +93,58 @@ TEST_F(SecureEraseTest, TheRefusedBootDriveLeavesEverythingAsItWas) {
     EXPECT_EQ(boot.userData(), bootData);
 }
 
+// A scan publishes right after the request took the drive (the hook runs
+// there on the requesting thread, no timing involved) and puts the boot
+// drive at the requested index. The request checked and captured one drive
+// in one go, so the step finds another drive at the index and sends nothing.
+TEST_F(SecureEraseTest, AScanAfterTheRequestNeverBringsTheBootDriveWithinReach) {
+    simulated::SimulatedDrive& boot = backend.addDrive(eraseDrive(0, Transport::Ata));
+    drive = &backend.addDrive(eraseDrive(1, Transport::Ata));
+    const DriveRecord requested = MakeRecord(1, "ERA0001", "5-a1-b2-c3 000000001");
+    DriveRecord bootRecord = MakeRecord(0, "ERA0000", "5-a1-b2-c3 000000000");
+    bootRecord.isBootDrive = true;
+    Publish({requested});
+    engine->Start();
+    const Bytes bootData = boot.userData();
+    dataBefore = drive->userData();
+
+    engine->SetRequestCapturedHook([&] { Publish({bootRecord, requested}); });
+    ASSERT_EQ(engine->RequestSecureErase(false, true, 0, false), 0);
+    engine->SetRequestCapturedHook(nullptr);
+    ASSERT_TRUE(recorder.WaitForStep(EventSecureErase));
+
+    for (const RecordedRequest& r : boot.requests())
+        if (r.code == IOCTL_ATA_PASS_THROUGH || r.code == IOCTL_SCSI_PASS_THROUGH)
+            EXPECT_NE(decode(r).command, kUnitCommand) << "no erase reached the boot drive";
+    EXPECT_EQ(boot.userData(), bootData);
+    EXPECT_TRUE(dataUntouched());
+    EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusEraseFailed}));
+    EXPECT_TRUE(logText().contains("SecureErase Failed: drive changed since the request\r\n"));
+    EXPECT_FALSE(engine->IsBusy());
+}
+
+// The same drive, published again between the request and its step, is now
+// the boot drive: the step checks the record it acts on and leaves it alone,
+// with the request's own box.
+TEST_F(SecureEraseTest, TheStepRefusesADriveThatBecameTheBootDrive) {
+    listDrive(eraseDrive(0, Transport::Ata));
+    DriveRecord nowBoot = MakeRecord(0, "ERA0000", "5-a1-b2-c3 000000001");
+    nowBoot.isBootDrive = true;
+    engine->SetRequestCapturedHook([&] { Publish({nowBoot}); });
+    ASSERT_EQ(engine->RequestSecureErase(false, true, 0, false), 0);
+    engine->SetRequestCapturedHook(nullptr);
+    ASSERT_TRUE(recorder.WaitForStep(EventSecureErase));
+
+    EXPECT_EQ(commandShape(), "") << "nothing sent";
+    EXPECT_TRUE(dataUntouched());
+    EXPECT_EQ(messages(), (std::vector<Message>{
+                              {"Primary Drive", "Secure erase is not supported on boot drive!"}}));
+    EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusEraseFailed}));
+    EXPECT_TRUE(logText().contains("SecureErase Failed: boot drive\r\n"));
+    EXPECT_FALSE(logText().contains("SecureErase Enter"));
+    EXPECT_FALSE(engine->IsBusy());
+}
+
 TEST_F(SecureEraseTest, BusyLastsFromTheRequestToTheEndOfTheStep) {
     listDrive(eraseDrive(0, Transport::Ata));
     enginetest::Gate release;

@@ -295,17 +295,67 @@ TEST_F(SecureEraseTest, APrepareRequestThatFailsEndsTheEraseAtOnce) {
 }
 
 TEST_F(SecureEraseTest, AnEraseLongerThanTheTimeOutFailsAndLeavesTheData) {
-    // Word 89 = 1: two minutes, past the ATA form's 10 s.
+    // Word 89 = 1 (two minutes) gives UNIT 2 + 5 minutes; this drive takes
+    // ten, past the time-out.
     listDrive(eraseDrive(0, Transport::Ata, "sorvik", 0x0001, 0x0001));
+    drive->setCommandDuration(kUnitCommand, -1, 10 * 60 * 1000);
     ASSERT_TRUE(erase(false));
     EXPECT_EQ(eraseLines(),
               (QStringList{"SecureErase Enter", "SecureErase sending erase prep command",
                            "SecureErase sending erase unit command",
                            "SecureErase ERROR erase unit ioctl fail 121", "SecureErase Exit"}));
     EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusErasing, StatusEraseFailed}));
-    EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{3000, 10000}));
+    EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{3000, 420000}));
     EXPECT_TRUE(dataUntouched());
 }
+
+// A drive that reports 4 minutes for its normal erase (word 89 = 2) gets them
+// and a margin, on either transport: 240 + 300 s in the UNIT frame, where the
+// fixed time-out (10 s ATA, 100 s SCSI) would have cut the erase off. The
+// erase runs its 4 minutes on the virtual clock and leaves the drive erased,
+// without a password, not locked.
+struct ReportedTimeCase {
+    const char* label;
+    Transport transport;
+    bool variant;
+    const char* platform;
+    uint16_t word128;
+    DWORD code;
+};
+
+void PrintTo(const ReportedTimeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ReportedEraseTimeTest : public SecureEraseTest,
+                              public ::testing::WithParamInterface<ReportedTimeCase> {};
+
+TEST_P(ReportedEraseTimeTest, TheEraseGetsTheTimeTheDriveReports) {
+    const ReportedTimeCase& c = GetParam();
+    listDrive(eraseDrive(0, c.transport, c.platform, c.word128, 0x0002));
+    ASSERT_TRUE(erase(c.variant));
+    EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusErasing, StatusEraseComplete}));
+    EXPECT_TRUE(dataErased());
+    const std::vector<Wire> unit = commandsOf(kUnitCommand);
+    ASSERT_EQ(unit.size(), 1u);
+    EXPECT_EQ(unit[0].code, c.code);
+    EXPECT_EQ(unit[0].timeout, 540u);
+    const std::vector<uint32_t> sleeps = clock.sleeps();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.back(), 240000u) << "the erase's own four minutes";
+    const simulated::Sector& id = drive->description().identify;
+    const uint16_t word128 = static_cast<uint16_t>(id[256] | id[257] << 8);
+    EXPECT_EQ(word128 & 0x0006, 0) << "no password set, not locked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, ReportedEraseTimeTest,
+    ::testing::Values(
+        ReportedTimeCase{"ata", Transport::Ata, false, "sorvik", 0x0001, IOCTL_ATA_PASS_THROUGH},
+        ReportedTimeCase{"scsi", Transport::Scsi, false, "sorvik", 0x0001, IOCTL_SCSI_PASS_THROUGH},
+        ReportedTimeCase{"variant1_ata", Transport::Ata, true, "zentria", 0x0001,
+                         IOCTL_ATA_PASS_THROUGH}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The drive refuses an enhanced erase it does not offer: the ERROR line of
 // variant 0 on ATA, and no erase.

@@ -60,11 +60,14 @@ protected:
             Qt::DirectConnection);
     }
 
-    // Adds the drive, lists it as record 0 and starts the engine.
+    // Adds the drive, lists it as record 0 (with its IDENTIFY data, as the
+    // scan stores it) and starts the engine.
     void listDrive(const simulated::DriveDescription& d) {
         drive = &backend.addDrive(d);
-        Publish({MakeRecord(d.driveNumber, QString("ERA000%1").arg(d.driveNumber),
-                            "5-a1-b2-c3 000000001")});
+        DriveRecord record = MakeRecord(d.driveNumber, QString("ERA000%1").arg(d.driveNumber),
+                                        "5-a1-b2-c3 000000001");
+        std::copy(d.identify.begin(), d.identify.end(), record.identify);
+        Publish({record});
         engine->Start();
         dataBefore = drive->userData();
     }

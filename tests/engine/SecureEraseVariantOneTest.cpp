@@ -54,18 +54,47 @@ TEST_F(SecureEraseTest, VariantOneOnScsiSendsTheVendorBlock) {
                      0x00, 0xFE, 0x00}));
 }
 
-TEST_F(SecureEraseTest, ARefusedVendorCommandEndsWithTheFrozenMessage) {
-    // A frozen Zentria drive refuses FEh/03h: CHECK CONDITION through SAT.
-    listDrive(eraseDrive(0, Transport::Scsi, "zentria", 0x0009));
+// A drive that refuses FEh/03h (a frozen Zentria drive, or a drive of
+// another platform) gets the box on either transport and nothing more: the
+// refusal is CHECK CONDITION through SAT, ERR in Status through ATA.
+struct VendorRefusal {
+    const char* label;
+    Transport transport;
+    const char* platform;
+    uint16_t word128;
+    const char* line;
+};
+
+void PrintTo(const VendorRefusal& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class VendorRefusalTest : public SecureEraseTest,
+                          public ::testing::WithParamInterface<VendorRefusal> {};
+
+TEST_P(VendorRefusalTest, EndsWithTheFrozenMessage) {
+    const VendorRefusal& c = GetParam();
+    listDrive(eraseDrive(0, c.transport, c.platform, c.word128));
     ASSERT_TRUE(erase(true));
     EXPECT_EQ(messages(), (std::vector<Message>{{kTitle, "Drive Frozen. Cannot be erased"}}));
     EXPECT_EQ(commandShape(), "V");
     EXPECT_EQ(eraseLines(), (QStringList{"SecureErase Enter", "SecureErase Exit"}));
-    EXPECT_TRUE(logText().contains("DriveCommand ERROR scsi status2\r\n"));
+    EXPECT_TRUE(logText().contains(c.line)) << logText().toStdString();
     EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusErasing, StatusEraseFailed}));
     EXPECT_TRUE(dataUntouched());
     EXPECT_FALSE(engine->IsBusy());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, VendorRefusalTest,
+    ::testing::Values(VendorRefusal{"frozen_scsi", Transport::Scsi, "zentria", 0x0009,
+                                    "DriveCommand ERROR scsi status2\r\n"},
+                      // ABRT (4) from the returned Error register, in base 15.
+                      VendorRefusal{"frozen_ata", Transport::Ata, "zentria", 0x0009,
+                                    "DriveCommand ERROR taskfile status4\r\n"},
+                      VendorRefusal{"other_platform_ata", Transport::Ata, "sorvik", 0x0001,
+                                    "DriveCommand ERROR taskfile status4\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SecureEraseTest, AVendorRequestThatFailsEndsWithTheFrozenMessage) {
     listDrive(eraseDrive(0, Transport::Ata, "zentria"));
@@ -130,11 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"scsi_unit", false, Transport::Scsi, "sorvik", 0x0001, true, -1, "IPU"},
         // SCSI: CHECK CONDITION after PREPARE; UNIT has its line but is not sent.
         RefusalCase{"scsi_prepare", false, Transport::Scsi, "sorvik", 0x0001, false, kPrepareCommand, "IP"},
-        // Variant 1 on ATA: a frozen Zentria drive refuses PREPARE (the vendor
-        // read's own refusal is not looked at on ATA).
-        RefusalCase{"variant1_ata_prepare", true, Transport::Ata, "zentria", 0x0009, false, -1, "VP"},
-        // Variant 1 on a drive that needs the unlock: UNIT refused.
-        RefusalCase{"variant1_ata_unit", true, Transport::Ata, "sorvik", 0x0001, false, -1, "VPU"},
+        // Variant 1 on ATA: the Zentria drive takes the vendor read, then
+        // refuses PREPARE (ABRT), or UNIT (an enhanced erase it does not offer).
+        RefusalCase{"variant1_ata_prepare", true, Transport::Ata, "zentria", 0x0001, false, kPrepareCommand, "VP"},
+        RefusalCase{"variant1_ata_unit", true, Transport::Ata, "zentria", 0x0001, true, -1, "VPU"},
         // Variant 1 on SCSI: an enhanced erase the Zentria drive does not offer.
         RefusalCase{"variant1_scsi_unit", true, Transport::Scsi, "zentria", 0x0001, true, -1, "VPU"},
         RefusalCase{"variant1_scsi_prepare", true, Transport::Scsi, "zentria", 0x0001, false, kPrepareCommand, "VP"}),

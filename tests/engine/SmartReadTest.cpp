@@ -178,20 +178,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TransportUnknown", Transport::Unknown, nullptr, 0},
         FailureCase{"AtaRequestFails", Transport::Ata, fault(Fault::FailRequest), 0},
         FailureCase{"AtaReadTimesOut", Transport::Ata, fault(Fault::Timeout), 0},
+        FailureCase{"AtaDriveAbortsTheRead", Transport::Ata, fault(Fault::ErrorRegister), 0},
         FailureCase{"ScsiRequestFails", Transport::Scsi, fault(Fault::FailRequest), 0},
         FailureCase{"ScsiDriveRefusesTheRead", Transport::Scsi, fault(Fault::ErrorRegister), 0},
         FailureCase{"IndexOutsideTheTable", Transport::Ata, nullptr, 3}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The ATA form of the generic read does not look at the returned registers:
-// a drive that aborts the read hands back a zero sector, which becomes the
-// copy (an empty attribute list), as it always has.
-TEST_F(SmartReadTest, AnAtaDriveThatAbortsTheReadLeavesAZeroCopy) {
+// A drive that aborts the read over ATA sent no sector: the copy read
+// before stays the record's, nothing of the aborted read is stored.
+TEST_F(SmartReadTest, AnAbortedReadKeepsTheEarlierCopy) {
     listDrive(vendorDrive(1, Transport::Ata));
+    readSmart();
+    ASSERT_EQ(copyOf(engine->GetSmartData(0)), sectorOf(smartOfDrive()));
     fault(Fault::ErrorRegister)(*this);
     readSmart();
     EXPECT_EQ(recorder.Codes(), (std::vector<int>{StatusSmartDataReady}));
-    EXPECT_EQ(copyOf(engine->GetSmartData(0)), Bytes(512, 0));
+    EXPECT_EQ(copyOf(engine->GetSmartData(0)), sectorOf(smartOfDrive()));
+    EXPECT_TRUE(logText().contains("DriveCommand ERROR taskfile status4\r\n"));
 }
 
 // A scan between the request and its step put another drive at the index:

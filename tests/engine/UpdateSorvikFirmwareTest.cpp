@@ -46,7 +46,7 @@ protected:
     // One Sorvik-platform drive, listed as the scan would list it.
     simulated::SimulatedDrive& AddDrive(Link link, const QString& firmware = "SV1.10",
                                         const char* configId = "1SV12A03", bool boot = false,
-                                        int number = kFirstDrive) {
+                                        int number = kFirstDrive, const char* resetAnswer = "") {
         simulated::DriveDescription d;
         d.driveNumber = number;
         d.identify = simulated::IdentifyBuilder()
@@ -63,6 +63,8 @@ protected:
         }
         d.extra["vendor"] = "sorvik";
         d.extra["config_id"] = configId;
+        if (*resetAnswer != '\0')
+            d.extra["device_reset"] = resetAnswer;
         simulated::SimulatedDrive& drive = backend.addDrive(d);
         DriveRecord record = downloadtest::KytDrive(number, kModel, firmware, configId);
         record.transport = link == Link::Scsi ? TransportScsi : TransportAta;
@@ -455,6 +457,34 @@ TEST_F(SorvikUpdateTest, AFailedOrRefusedResetFailsTheUpdate) {
                                                                       {StatusFirmwareProgress, 79},
                                                                       {StatusFirmwareFailed, 0}}));
         EXPECT_EQ(Resets(drive), 1);
+    }
+}
+
+// The reset is judged only by whether its request went through: a drive
+// answers it with its signature (Error 01h, ERR clear), and one without the
+// PACKET feature set may abort it while it activates the new firmware. The
+// revision read afterwards decides, and here it is the image's.
+TEST_F(SorvikUpdateTest, TheResetsAnswerDoesNotDecideTheUpdate) {
+    struct Case {
+        Link link;
+        const char* resetAnswer; // the drive's device_reset: "" signature, "aborts"
+    };
+    const Case cases[] = {
+        {Link::Ata, ""}, {Link::Ata, "aborts"}, {Link::Scsi, ""}, {Link::Scsi, "aborts"}};
+    int number = kFirstDrive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.link)) + " reset " + c.resetAnswer);
+        records.clear();
+        ignoredCodes = recorder.Codes().size();
+        simulated::SimulatedDrive& drive =
+            AddDrive(c.link, "1.10", "1SV12A03", false, number++, c.resetAnswer);
+        Run(Form::Download, Image(40000, "SV2.00XY"));
+        EXPECT_EQ(CodesAndValues(),
+                  (std::vector<std::pair<int, int>>{{StatusFirmwareProgress, 64},
+                                                    {StatusFirmwareProgress, 79},
+                                                    {StatusFirmwareComplete, 0}}));
+        EXPECT_EQ(Resets(drive), 1);
+        EXPECT_EQ(ReadBackRevision(drive.driveNumber()), "SV2.00XY");
     }
 }
 

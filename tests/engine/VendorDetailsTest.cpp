@@ -318,6 +318,33 @@ TEST_F(VendorDetailsTest, AFailedReadFormatLeavesOutTheWarrantyButNotTheFlash) {
     EXPECT_TRUE(text.endsWith("Die Size: 32Gb\r\n"));
 }
 
+// The drive is reset while it works on the format read: it aborts the read
+// of the answer it no longer has, and no warranty of zeros is logged.
+TEST_F(VendorDetailsTest, AnAbortedFormatAnswerReadLeavesOutTheWarranty) {
+    openDrive(sorvik(Transport::Ata));
+    drive->setSctBusyPolls(1);
+    atPauseAfterKey(kFormat, 0, [] {
+        HANDLE h = CreateFileA("\\\\.\\PHYSICALDRIVE1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ATA_PASS_THROUGH_EX reset{};
+        reset.Length = sizeof reset;
+        reset.TimeOutValue = 10;
+        reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
+        DWORD returned = 0;
+        EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
+                                    sizeof reset, &returned, nullptr));
+        CloseHandle(h);
+    });
+    Outputs o;
+    probe(o);
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("ReadFormat sending Format read data command \r\n"
+                              "DriveCommand ERROR taskfile status4\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Warranty"));
+}
+
 TEST_F(VendorDetailsTest, AFailedUnlockIsLoggedAndStopsTheFollowOnReads) {
     simulated::DriveDescription d = sorvik(Transport::Ata);
     d.extra["unlock_key"] = "000102030405060708090a0b0c0d0e0f";

@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -314,6 +320,26 @@ TEST_F(PackageReadTest, AMissingFileCannotBeOpened) {
 
 TEST_F(PackageReadTest, AFolderCannotBeOpened) {
     read(dir.path(), "fw.bin");
+    expectFailure(kPackageOpenError);
+}
+
+// A FIFO with no writer would hold a blocking open forever (and the engine
+// busy with it): the reader opens without blocking and refuses what is not a
+// regular file before it reads.
+TEST_F(PackageReadTest, AFifoIsRefusedAtOnce) {
+    const QByteArray fifo = QFile::encodeName(dir.filePath("package.fifo"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    std::future<void> done =
+        std::async(std::launch::async, [&] { read(QFile::decodeName(fifo), "fw.bin"); });
+    // Only a reader stuck in its open waits here; a refusing one is long done.
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read blocked on the FIFO";
+        // Let the stuck open finish: a writer that goes away at once.
+        const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    done.wait();
     expectFailure(kPackageOpenError);
 }
 

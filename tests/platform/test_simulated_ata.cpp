@@ -87,7 +87,8 @@ TEST_P(SimulatedAtaAbort, AbortsWithErrorAbrtAndNoData) {
     ASSERT_TRUE(a.ok) << "a failed command is not a failed request";
     ATA_PASS_THROUGH_EX back = headerOf(frame);
     EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x04);
-    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41)
+        << "DRDY | ERR, as the kernel returns an abort";
     EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0));
 }
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimulatedAta, IdentifyAsDataOutIsAborted) {
     Bytes frame = ataFrame(ataHeader(kIdentifyTask, ATA_FLAGS_DATA_OUT, 512));
     ASSERT_TRUE(write(frame).ok);
-    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41);
 }
 
 TEST_F(SimulatedAta, IdentifyWithoutDataIsAborted) {
@@ -124,7 +125,7 @@ TEST_F(SimulatedAta, ExtendedCommandEchoesTheHighOrderRegisters) {
     EXPECT_EQ(back.CurrentTaskFile[TaskLbaLow], 0x11);
     EXPECT_EQ(back.PreviousTaskFile[TaskLbaLow], 0x44);
     EXPECT_EQ(back.PreviousTaskFile[TaskLbaHigh], 0x66);
-    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x51); // not a known command
+    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41); // not a known command
 }
 
 // ---------------------------------------------------------------------------

@@ -72,7 +72,7 @@ TEST_F(SimulatedFaults, ErrorRegisterOnAnAtaFrameComesBackInTheTaskFile) {
     ASSERT_TRUE(ataRead(kSmartReadTask, frame).ok);
     ATA_PASS_THROUGH_EX back = headerOf(frame);
     EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x10);
-    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41);
     EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0));
 }
 
@@ -88,7 +88,7 @@ TEST_F(SimulatedFaults, ErrorRegisterOnAScsiFrameIsCheckConditionWithTheRegister
     EXPECT_EQ(sense[1], 0x0B);
     EXPECT_EQ(sense[8], 0x09);
     EXPECT_EQ(sense[11], 0x40); // Error
-    EXPECT_EQ(sense[21], 0x51); // Status
+    EXPECT_EQ(sense[21], 0x41); // Status: DRDY | ERR
 }
 
 TEST_F(SimulatedFaults, GarbageReplacesTheDataInBothTransports) {
@@ -120,7 +120,7 @@ TEST_F(SimulatedFaults, ErrorRegisterAndGarbageHitUnknownCommandsToo) {
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50);
     EXPECT_NE(slice(frame, 40, 512), Bytes(512, 0));
     ASSERT_TRUE(ataRead({0x7F, 0, 0, 0, 0, 0, 0xFE}, frame).ok);
-    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51) << "unknown without the fault";
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41) << "unknown without the fault";
 }
 
 TEST_F(SimulatedFaults, TimeoutWaitsTheFramesTimeOutAndFails) {
@@ -180,7 +180,7 @@ TEST_F(SimulatedFaults, FirstMatchingFaultWins) {
     drive->addFault({}, fault(simulated::Fault::FailRequest, 1));
     Bytes frame;
     ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
-    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x51);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41);
     EXPECT_FALSE(ataRead(kIdentifyTask, frame).ok);
     EXPECT_TRUE(ataRead(kIdentifyTask, frame).ok);
 }

@@ -11,7 +11,7 @@ using namespace simtest;
 using simulated::IdentifyBuilder;
 
 constexpr uint8_t kAbort = 0x04;
-constexpr uint8_t kStatusFailed = 0x51;
+constexpr uint8_t kStatusFailed = 0x41; // DRDY | ERR: aborted
 constexpr uint8_t kZentriaDevice = 0x40;
 constexpr size_t kSegmentBlocks = 256;
 
@@ -81,7 +81,9 @@ Outcome sendPiece(HANDLE h, Form form, const TaskFile& t, Bytes data) {
 bool accepted(Form form, const Outcome& o) {
     if (!o.answer.ok)
         return false;
-    return form == Form::Scsi ? o.scsiStatus == SCSISTAT_GOOD : o.error == 0;
+    // ATA: ERR clear in Status; Error means something only with ERR set (a
+    // reset answers with its diagnostic code 01h there).
+    return form == Form::Scsi ? o.scsiStatus == SCSISTAT_GOOD : (o.status & 0x01) == 0;
 }
 
 Outcome reset(HANDLE h, Form form) {
@@ -89,6 +91,45 @@ Outcome reset(HANDLE h, Form form) {
     if (form == Form::Scsi)
         return sendScsi(h, sat16(kPioOutByte1, kPioOutByte2, t), SCSI_IOCTL_DATA_OUT, {});
     return sendAtaOut(h, t, {});
+}
+
+// ---------------------------------------------------------------------------
+// DEVICE RESET answers with the drive's signature, as a real drive does.
+
+TEST_F(SimulatedTest, ResetAnswersWithTheSignature) {
+    // Error 01h (diagnostic code: no error), count 01h, LBA 01h 00h 00h,
+    // device 00h, Status 50h: ERR clear.
+    const Bytes signature = {0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x50};
+    backend.addDrive(vendorDrive(0));
+    HANDLE h = openDrive(0);
+    // Registers sent that a plain echo would hand back.
+    ATA_PASS_THROUGH_EX header = ataHeader({0, 0x22, 0x33, 0x44, 0x55, 0xA0, kDeviceReset}, 0, 0);
+    Bytes frame(sizeof header);
+    std::memcpy(frame.data(), &header, sizeof header);
+    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 40, frame.data(), 40).ok);
+    EXPECT_EQ(slice(frame, 32, 7), signature);
+
+    // Through SAT the request is GOOD: the signature is no refusal.
+    const Outcome scsi = reset(h, Form::Scsi);
+    ASSERT_TRUE(scsi.answer.ok);
+    EXPECT_EQ(scsi.scsiStatus, SCSISTAT_GOOD);
+}
+
+TEST_F(SimulatedTest, ADriveThatAbortsTheResetStillActivatesTheImage) {
+    simulated::DriveDescription d = zentriaDrive(0);
+    d.extra["device_reset"] = "aborts";
+    backend.addDrive(d);
+    HANDLE h = openDrive(0);
+    ASSERT_TRUE(
+        accepted(Form::AtaEx, sendAtaOut(h, {0xF1, 8, 0, 0, 0, 0x40, 0x92}, zentriaImage(4096))));
+    const Outcome o = reset(h, Form::AtaEx);
+    ASSERT_TRUE(o.answer.ok);
+    EXPECT_EQ(o.error, kAbort);
+    EXPECT_EQ(o.status, kStatusFailed);
+    EXPECT_EQ(firmwareOf(identifyOf(h)), "SE1.13  ") << "the new firmware is active";
+    const Outcome scsi = reset(h, Form::Scsi);
+    ASSERT_TRUE(scsi.answer.ok);
+    EXPECT_EQ(scsi.scsiStatus, SCSISTAT_CHECK_CONDITION);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,7 +258,7 @@ TEST_F(SimulatedTest, ZentriaImageWithoutItsHeadersLeavesTheFirmware) {
     Bytes image = zentriaImage(4096);
     image[0x100] = 0; // the device header's magic is gone
     ASSERT_EQ(sendAtaOut(h, {0xF1, 8, 0, 0, 0, 0x40, 0x92}, image).error, 0);
-    ASSERT_EQ(reset(h, Form::AtaEx).error, 0);
+    ASSERT_TRUE(accepted(Form::AtaEx, reset(h, Form::AtaEx)));
     EXPECT_EQ(firmwareOf(identifyOf(h)), "SE1.03  ");
 }
 
@@ -236,7 +277,7 @@ TEST_F(SimulatedTest, PieceAtTheStartDropsTheEarlierImage) {
     Bytes image = zentriaImage(512 * 2);
     put32(image, 12, 0x8000);
     ASSERT_EQ(sendAtaOut(h, {0xF1, 2, 0, 0, 0, 0x40, 0x92}, image).error, 0);
-    ASSERT_EQ(reset(h, Form::AtaEx).error, 0);
+    ASSERT_TRUE(accepted(Form::AtaEx, reset(h, Form::AtaEx)));
     EXPECT_EQ(firmwareOf(identifyOf(h)), "SE1.03  ") << "the new image carries no revision";
 }
 
@@ -321,7 +362,7 @@ TEST_F(SimulatedSct, SorvikDriveRefusesTheSegmentSubcommandsEvenUnlocked) {
 
 TEST_F(SimulatedSct, ResetEndsTheUnlockWithoutAnImage) {
     unlock();
-    ASSERT_EQ(reset(h, Form::AtaEx).error, 0);
+    ASSERT_TRUE(accepted(Form::AtaEx, reset(h, Form::AtaEx)));
     EXPECT_FALSE(drive->vendorUnlocked());
     const Outcome o = sendAtaOut(h, {0x03, 1, 0, 0, 0, 0, 0x92}, Bytes(512, 1));
     EXPECT_EQ(o.error, kAbort) << "the download needs a new unlock";

@@ -46,7 +46,8 @@ TEST_F(SimulatedFormat, AWrittenAlignmentIsWhatTheDriveReportsFromThenOn) {
     reopen();
     EXPECT_EQ(formatData(), expected) << "through a new handle";
 
-    ASSERT_EQ(sendAtaOut(h, {0, 0, 0, 0, 0, 0, kDeviceReset}, {}, 10).error, 0);
+    ASSERT_EQ(sendAtaOut(h, {0, 0, 0, 0, 0, 0, kDeviceReset}, {}, 10).status, 0x50)
+        << "the reset signature: ERR clear";
     EXPECT_FALSE(drive->vendorUnlocked());
     EXPECT_EQ(formatData(), expected) << "after a reset";
     EXPECT_EQ(writeAlignment(expected, 0).error, kAbort) << "locked again";

@@ -119,7 +119,7 @@ TEST_F(SimulatedSat, FailedCommandIsCheckConditionWithAtaReturnSense) {
     const Bytes sense = slice(frame, kHeader + 512, 22);
     const Bytes expected = {0x72, 0x0B,         0x00, 0x00, 0,    0,    0,    14,
                             0x09, 0x0C,         0x00, 0x04, 0x00, 0x01, 0x00, 0x00,
-                            0x00, kSmartLbaMid, 0x00, 0x00, 0xA0, 0x51};
+                            0x00, kSmartLbaMid, 0x00, 0x00, 0xA0, 0x41};
     EXPECT_EQ(sense, expected);
 }
 

@@ -8,7 +8,7 @@ using namespace simtest;
 namespace {
 
 constexpr uint8_t kAbort = 0x04;
-constexpr uint8_t kStatusFailed = 0x51;
+constexpr uint8_t kStatusFailed = 0x41; // DRDY | ERR: aborted
 constexpr int kDeviceState = 10;
 constexpr uint8_t kSctRunning = 5;
 

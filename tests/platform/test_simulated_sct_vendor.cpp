@@ -10,7 +10,7 @@ using namespace simtest;
 namespace {
 
 constexpr uint8_t kAbort = 0x04;
-constexpr uint8_t kStatusFailed = 0x51;
+constexpr uint8_t kStatusFailed = 0x41; // DRDY | ERR: aborted
 
 std::string textAt(const Bytes& b, size_t at, size_t n) {
     return std::string(b.begin() + at, b.begin() + at + n);

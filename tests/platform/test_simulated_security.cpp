@@ -109,7 +109,7 @@ TEST_F(SimulatedSecurity, UnitWithoutPrepareIsAbortedAndEachUnitUsesItsPrepareUp
     Outcome u = unit(eraseSector(kNormalMaster));
     ASSERT_TRUE(u.answer.ok) << "the request goes through; the drive refuses";
     EXPECT_EQ(u.error, kAbort);
-    EXPECT_EQ(u.status, 0x51);
+    EXPECT_EQ(u.status, 0x41);
     EXPECT_TRUE(untouched());
 
     ASSERT_EQ(prepare().error, 0);
@@ -210,7 +210,8 @@ TEST_F(SimulatedSecurity, ADeviceResetEndsTheUnlockAndThePrepare) {
     use(withSecurity(vendorDrive(2), 0x0001));
     unlock();
     ASSERT_EQ(prepare().error, 0);
-    ASSERT_EQ(sendAtaOut(h, {0, 0, 0, 0, 0, 0, kDeviceReset}, {}, 10).error, 0);
+    ASSERT_EQ(sendAtaOut(h, {0, 0, 0, 0, 0, 0, kDeviceReset}, {}, 10).status, 0x50)
+        << "the reset signature: ERR clear";
     EXPECT_EQ(unit(eraseSector(kNormalMaster)).error, kAbort) << "the PREPARE is gone";
     ASSERT_EQ(prepare().error, 0);
     EXPECT_EQ(unit(eraseSector(kNormalMaster)).error, kAbort) << "and so is the unlock";
