@@ -2,6 +2,8 @@
 // SCT command transport. Each log is one sector; the SMART signature 4Fh/C2h
 // must stand in LBA mid/high.
 #include "platform/simulated/AtaCommandTable.h"
+#include "platform/simulated/DriveCore.h"
+#include "platform/simulated/IdentifyText.h"
 #include "platform/simulated/SctActions.h"
 #include "platform/simulated/VendorBiosCommands.h"
 
@@ -12,6 +14,15 @@ namespace {
 constexpr uint8_t kSmartLbaMid = 0x4F;
 constexpr uint8_t kSmartLbaHigh = 0xC2;
 constexpr uint8_t kOneSector = 1;
+
+// IDENTIFY word 206 bit 0: the SCT command transport. A drive without it
+// aborts access to the SCT logs, as real drives (and QEMU's disks) do.
+constexpr int kSctCommandTransportWord = 206;
+constexpr uint16_t kSctSupported = 1u << 0;
+
+bool hasSctTransport(const DriveState& drive) {
+    return identifyWord(drive.description.identify, kSctCommandTransportWord) & kSctSupported;
+}
 
 bool hasSmartSignature(const AtaRegisters& in) {
     return in.lbaMid == kSmartLbaMid && in.lbaHigh == kSmartLbaHigh;
@@ -25,7 +36,7 @@ bool oneSector(const AtaExchange& x) {
 } // namespace
 
 void smartReadLog(DriveState& drive, AtaExchange& x) {
-    if (!hasSmartSignature(x.in) || !oneSector(x)) {
+    if (!hasSmartSignature(x.in) || !oneSector(x) || !hasSctTransport(drive)) {
         abortCommand(x);
         return;
     }
@@ -51,7 +62,8 @@ void smartWriteLog(DriveState& drive, AtaExchange& x) {
     }
     // The entry lets every data phase through for the vendor commands; the
     // log write itself needs its sector sent to the drive.
-    if (x.phase != DataPhase::Out || !oneSector(x) || x.in.lbaLow != kSctStatusLog) {
+    if (x.phase != DataPhase::Out || !oneSector(x) || x.in.lbaLow != kSctStatusLog ||
+        !hasSctTransport(drive)) {
         abortCommand(x);
         return;
     }

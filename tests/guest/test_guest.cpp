@@ -231,18 +231,6 @@ std::vector<std::string> scanPart(std::vector<std::string> lines) {
     return lines;
 }
 
-// QEMU's disks have no SCT Command Transport: they abort the SCT status read
-// (SMART READ LOG E0h, a read whose Error the engine does not look at) and
-// the engine reads action code 0, where every simulated drive answers with
-// its SCT status. The line is compared without the code.
-std::vector<std::string> withoutSctActionCodes(std::vector<std::string> lines) {
-    const std::string prefix = "Last Action Code";
-    for (std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            line = prefix;
-    return lines;
-}
-
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -425,13 +413,17 @@ protected:
             backend.addDrive(d);
         }
         Scan();
-        const std::vector<std::string> simulatedLog =
-            withoutSctActionCodes(linesOf(LogText().toStdString()));
-        const std::vector<std::string> guestLines =
-            withoutSctActionCodes(scanPart(logWithoutMachineLines(log)));
-        ASSERT_EQ(guestLines.size(), simulatedLog.size());
-        for (size_t i = 0; i < guestLines.size(); ++i)
-            EXPECT_EQ(guestLines[i], simulatedLog[i]) << "line " << i + 1;
+        const std::vector<std::string> simulatedLog = linesOf(LogText().toStdString());
+        const std::vector<std::string> guestLines = scanPart(logWithoutMachineLines(log));
+        // Line by line up to the first difference, which names the place.
+        size_t i = 0;
+        while (i < guestLines.size() && i < simulatedLog.size() && guestLines[i] == simulatedLog[i])
+            ++i;
+        if (i < guestLines.size() || i < simulatedLog.size())
+            ADD_FAILURE() << "line " << i + 1 << ": guest \""
+                          << (i < guestLines.size() ? guestLines[i] : "(end)") << "\", simulated \""
+                          << (i < simulatedLog.size() ? simulatedLog[i] : "(end)") << "\"";
+        EXPECT_EQ(guestLines.size(), simulatedLog.size());
     }
 
     fs::path out;

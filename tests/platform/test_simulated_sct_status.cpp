@@ -45,6 +45,21 @@ TEST_F(SimulatedSct, AnOlderDriveReportsItsOwnFormatVersion) {
     EXPECT_EQ(le16(status().data, 0), 2);
 }
 
+// IDENTIFY word 206 bit 0 clear: no SCT command transport. Such a drive
+// (QEMU's disks among them) aborts the SCT logs, read and write alike.
+TEST_F(SimulatedSct, ADriveWithoutTheTransportAbortsItsLogs) {
+    simulated::DriveDescription d = vendorDrive(1);
+    d.identify[206 * 2] &= static_cast<uint8_t>(~0x01);
+    addAndOpen(d);
+    const LogAccess s = status();
+    ASSERT_TRUE(s.answer.ok) << s.answer.error;
+    EXPECT_EQ(s.error, kAbort);
+    EXPECT_EQ(s.status, kStatusFailed);
+    const LogAccess w = writeKey(kFormat, 0);
+    EXPECT_EQ(w.error, kAbort);
+    EXPECT_EQ(w.status, kStatusFailed);
+}
+
 class SctBusy : public SimulatedSct {
 protected:
     std::vector<int> states(int reads) {
