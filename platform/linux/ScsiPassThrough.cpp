@@ -66,7 +66,9 @@ bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWOR
     size_t senseBytes = 0;
     if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION && header.SenseInfoLength > 0) {
         senseBytes = std::min<size_t>(header.SenseInfoLength, outcome.sense.size());
-        std::memcpy(request.out + header.SenseInfoOffset, outcome.sense.data(), senseBytes);
+        // A status without sense leaves nothing to copy (and no source).
+        if (senseBytes > 0)
+            std::memcpy(request.out + header.SenseInfoOffset, outcome.sense.data(), senseBytes);
     }
     header.SenseInfoLength = static_cast<UCHAR>(senseBytes);
     std::memcpy(request.out, &header, kHeader);
