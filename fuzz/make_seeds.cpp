@@ -3,7 +3,8 @@
 // back end's tests give them, drive.conf samples, packages built by the
 // tests' package writer and HTTP answers. Run with the corpus folder:
 //   fuzz_make_seeds fuzz/corpus
-// Each seed's name says what it is; running again writes the same files.
+// Each seed's name says what it is. Running again writes the same files,
+// except the vendor-data records: the drive's unlock challenge is fresh.
 #include "GuiApplication.h"
 
 #include "engine/QCDevice.h"
