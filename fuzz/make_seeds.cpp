@@ -4,20 +4,24 @@
 // tests' package writer and HTTP answers. Run with the corpus folder:
 //   fuzz_make_seeds fuzz/corpus
 // Each seed's name says what it is. Running again writes the same files,
-// except the vendor-data records: the drive's unlock challenge is fresh.
+// except the scan records: the drive's unlock challenge is fresh.
 #include "GuiApplication.h"
+#include "ReplayDrive.h"
 
 #include "engine/QCDevice.h"
+#include "engine/WorkerEvent.h"
 #include "platform/Clock.h"
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "platform/win32.h"
 #include "tests/support/PackageWriter.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -417,61 +421,9 @@ void KernelSeeds() {
     Write("linux_passthrough", "scan", queries);
 }
 
-// ---- The vendor-data probe, recorded from the demo set ------------------------
+// ---- The scan, recorded from the demo set -------------------------------------
 
-// Passes every request to a simulated drive and writes down its answers in
-// the order and form vendor_data.cpp replays them: the adapter's bus type
-// (the miniport query fails, as in the replay), then per pass-through
-// request the Error and Status registers (ATA) or the SCSI status and sense
-// (SCSI), then the data a data-in command returned.
-class RecordingDrive : public platform::Device {
-public:
-    RecordingDrive(std::shared_ptr<platform::Device> drive, Bytes& record)
-        : drive_(std::move(drive)), record_(record) {}
-
-    bool control(platform::IoRequest& r, DWORD& error) override {
-        if (r.code == IOCTL_STORAGE_QUERY_PROPERTY && r.inSize >= sizeof(STORAGE_PROPERTY_QUERY)) {
-            STORAGE_PROPERTY_QUERY query;
-            std::memcpy(&query, r.in, sizeof query);
-            if (query.PropertyId != StorageAdapterProperty) {
-                error = ERROR_NOT_SUPPORTED;
-                return false;
-            }
-            const bool ok = drive_->control(r, error);
-            record_.push_back(ok ? r.out[offsetof(STORAGE_ADAPTER_DESCRIPTOR, BusType)] : 0);
-            return ok;
-        }
-        const bool ok = drive_->control(r, error);
-        if (!ok)
-            return ok;
-        if (r.code == IOCTL_ATA_PASS_THROUGH) {
-            ATA_PASS_THROUGH_EX f;
-            std::memcpy(&f, r.out, sizeof f);
-            record_.push_back(f.CurrentTaskFile[TaskError]);
-            record_.push_back(f.CurrentTaskFile[TaskStatus]);
-            if (f.AtaFlags & ATA_FLAGS_DATA_IN)
-                record_.insert(record_.end(), r.out + f.DataBufferOffset,
-                               r.out + f.DataBufferOffset + f.DataTransferLength);
-        } else if (r.code == IOCTL_SCSI_PASS_THROUGH) {
-            SCSI_PASS_THROUGH f;
-            std::memcpy(&f, r.out, sizeof f);
-            record_.push_back(f.ScsiStatus);
-            record_.push_back(f.SenseInfoLength);
-            record_.insert(record_.end(), r.out + f.SenseInfoOffset,
-                           r.out + f.SenseInfoOffset + f.SenseInfoLength);
-            if (f.DataIn == SCSI_IOCTL_DATA_IN)
-                record_.insert(record_.end(), r.out + f.DataBufferOffset,
-                               r.out + f.DataBufferOffset + f.DataTransferLength);
-        }
-        return ok;
-    }
-
-private:
-    std::shared_ptr<platform::Device> drive_;
-    Bytes& record_;
-};
-
-// The demo drive `number` seen as \\.\PHYSICALDRIVE0.
+// The demo drive `number` seen as the replay's drive, its answers recorded.
 class RecordingBackend : public platform::DriveBackend {
 public:
     RecordingBackend(simulated::SimulatedBackend& set, int number) : set_(set), number_(number) {}
@@ -479,13 +431,13 @@ public:
 
     std::shared_ptr<platform::Device> open(const std::string& path, DWORD access,
                                            DWORD& error) override {
-        if (path != "\\\\.\\PHYSICALDRIVE0") {
+        if (path != fuzzing::kReplayPath) {
             error = ERROR_FILE_NOT_FOUND;
             return nullptr;
         }
         std::shared_ptr<platform::Device> drive =
             set_.open("\\\\.\\PHYSICALDRIVE" + std::to_string(number_), access, error);
-        return drive ? std::make_shared<RecordingDrive>(drive, record) : nullptr;
+        return drive ? std::make_shared<fuzzing::RecordingDrive>(drive, record) : nullptr;
     }
 
 private:
@@ -495,29 +447,35 @@ private:
 
 void NoStatus(void*, int, int) {}
 
-void VendorSeeds() {
+void ScanSeeds() {
     fuzzing::GuiApplication();
     platform::VirtualClock clock;
     platform::installClock(&clock);
-    // Drives 1 and 2 answer with the signature (generations 1 and 2); drive
-    // 4 has no vendor actions.
-    for (int number : {1, 2, 4}) {
+    // Sorvik-platform drives of both generations, an Hx-platform drive with
+    // a BIOS, one without vendor actions, a foreign drive.
+    for (int number : {1, 2, 3, 4, 0}) {
         const std::unique_ptr<simulated::SimulatedBackend> set = simulated::makeDemoSet();
         RecordingBackend recording(*set, number);
         platform::installBackend(&recording);
         {
+            std::mutex mutex;
+            std::condition_variable ended;
+            bool done = false;
             QCDevice engine(nullptr, &NoStatus, nullptr);
-            if (engine.OpenDrive("\\\\.\\PHYSICALDRIVE0") == 0) {
-                char configId[8];
-                uint32_t a = 0, b = 0;
-                char dieSize[40];
-                int generation = 0;
-                engine.GetIsSorvik(configId, a, b, dieSize, generation);
-                engine.CloseDrive();
-            }
+            engine.SetStepObserver([&](int event) {
+                if (event != EventScan)
+                    return;
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                ended.notify_all();
+            });
+            engine.Start();
+            engine.RequestRescan();
+            std::unique_lock<std::mutex> lock(mutex);
+            ended.wait(lock, [&] { return done; });
         }
         platform::installBackend(nullptr);
-        Write("vendor_data", "demo_drive" + std::to_string(number), recording.record);
+        Write("drive_scan", "demo_drive" + std::to_string(number), recording.record);
     }
     platform::installClock(nullptr);
 }
@@ -538,6 +496,6 @@ int main(int argc, char** argv) {
     HttpSeeds();
     SenseSeeds();
     KernelSeeds();
-    VendorSeeds();
+    ScanSeeds();
     return 0;
 }
