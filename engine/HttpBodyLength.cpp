@@ -11,7 +11,7 @@ constexpr char kTransferEncoding[] = "Transfer-Encoding";
 constexpr char kChunked[] = "chunked";
 // Qt Network joins the values of a repeated field with ", ".
 constexpr char kValueSeparator = ',';
-// More digits than any length an int64 holds.
+// The most digits taken: every 18-digit number fits in an int64.
 constexpr int kMaxLengthDigits = 18;
 
 struct Note {

@@ -59,8 +59,9 @@ public:
     QString errorString() const { return errorString_; }
     // The HTTP status of the last GET's answer; 0 when none arrived.
     int statusCode() const { return statusCode_; }
-    // Whether the last GET's body is known to be whole (HttpBodyLength.h);
-    // Unannounced until a GET has ended.
+    // Whether the last GET's body is known to be whole (HttpBodyLength.h),
+    // judged from its framing alone: a chunked body cut short is told by
+    // error(). Unannounced until a GET has ended.
     BodyLength bodyLength() const { return bodyLength_; }
     int currentId() const { return current_.id; }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
