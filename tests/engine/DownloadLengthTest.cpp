@@ -55,6 +55,31 @@ protected:
         ASSERT_TRUE(SpinUntilIdle());
     }
 
+    // A chunked body cut short: Qt Network reports the cut as an error, or
+    // (seen on a loaded machine) leaves a transfer open after the server has
+    // closed. The download's time limit then ends it; either way it is
+    // refused. Waits until both transfers hold every byte sent and the
+    // server has closed, and lets the time limit pass when the download is
+    // still under way.
+    void DownloadCutChunked(const Answer& answer, qint64 sentBytes) {
+        messages.clear();
+        server.SetAnswer(FirmwarePath(), answer);
+        ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
+        ASSERT_TRUE(SpinUntil([&] {
+            // Either transfer may be the one left open.
+            const bool firstHasAll =
+                (engine->downloader.currentId() == 0 && !engine->downloader.hasPendingRequests()) ||
+                engine->downloader.bytesAvailable() == sentBytes;
+            return !engine->busy || (firstHasAll && server.OpenCount() == 0 &&
+                                     engine->downloadedImage.Count() == sentBytes);
+        }));
+        if (engine->busy) {
+            clock.sleepMs(QCDevice::kDownloadTimeLimitMs);
+            engine->CheckDownloadTime();
+        }
+        ASSERT_TRUE(SpinUntilIdle());
+    }
+
     QString LogSince(int at) { return LogText().mid(at); }
 };
 
@@ -91,7 +116,6 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
              return a;
          }(),
          nullptr},
-        {"chunked, cut before its last chunk", Chunked(kImageBytes, false), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,6 +132,16 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
         if (c.note)
             EXPECT_TRUE(log.contains(QString("httpDone: %1").arg(c.note))) << log.toStdString();
     }
+
+    SCOPED_TRACE("chunked, cut before its last chunk");
+    const size_t codesBefore = recorder.Codes().size();
+    DownloadCutChunked(Chunked(kImageBytes, false), kImageBytes);
+    EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+    const std::vector<int> codes = recorder.Codes();
+    EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
+              std::vector<int>{StatusFirmwareFailed});
+    EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
+    EXPECT_FALSE(engine->busy);
 }
 
 // The lengths that HTTP allows still hand the image over, byte for byte.

@@ -73,6 +73,8 @@ public:
     int RequestCount(const QString& path) const { return requests_.count(path); }
     // Answers waiting at their hold point.
     int HeldCount() const;
+    // Connections not yet closed.
+    int OpenCount() const { return static_cast<int>(connections_.size()); }
     // Lets every held answer go on to its end.
     Q_INVOKABLE void ReleaseHeld();
 
