@@ -47,6 +47,12 @@ DownloadJudgement JudgeDownload(const DownloadOutcome& outcome) {
     for (const VerdictRule& rule : kVerdictRules)
         if (rule.applies(outcome))
             return {rule.verdict, rule.note};
+    // Last: a body whose length was not confirmed may be cut off anywhere,
+    // and the two transfers may have been cut at the same point. It fails as
+    // transfers that disagree fail.
+    for (const BodyLength length : {outcome.imageLength, outcome.sizeLength})
+        if (length != BodyLength::Confirmed)
+            return {DownloadVerdict::FileNotFound, BodyLengthNote(length)};
     return {};
 }
 

@@ -2,6 +2,8 @@
 // Pure functions: the slot that ends a download gathers the facts and acts.
 #pragma once
 
+#include "engine/HttpBodyLength.h"
+
 #include <cstdint>
 
 // What started a download: decides the step that takes the image.
@@ -14,6 +16,10 @@ struct DownloadOutcome {
     int replyError = 0;       // the reply's QNetworkReply::NetworkError
     int64_t downloadSize = 0; // what the first client received
     int64_t imageBytes = 0;   // what the reply put into downloadedImage
+    // Whether each transfer's body is known to be whole: the reply's, which
+    // is the image, and the first client's, which is counted.
+    BodyLength imageLength = BodyLength::Confirmed;
+    BodyLength sizeLength = BodyLength::Confirmed;
 };
 
 enum class DownloadVerdict {

@@ -69,6 +69,7 @@ void HttpClient::startGet() {
     body_.clear();
     bodyTooLarge_ = false;
     statusCode_ = 0;
+    bodyLength_ = BodyLength::Unannounced;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(host_);
@@ -109,6 +110,7 @@ void HttpClient::replyFinished() {
     const qint64 announced = length.trimmed().toLongLong(&lengthValid);
     const Error error =
         HttpErrorOfReply(reply_->error(), answered, lengthValid ? announced : -1, body_.size());
+    bodyLength_ = CheckBodyLength(BodyFramingOf(*reply_), body_.size());
     const QString text = error == NoError ? QString() : reply_->errorString();
     dropReply(false);
     finish(error, text);

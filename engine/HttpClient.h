@@ -12,6 +12,8 @@
 // GUI thread only, like the network objects it uses.
 #pragma once
 
+#include "engine/HttpBodyLength.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -57,6 +59,10 @@ public:
     QString errorString() const { return errorString_; }
     // The HTTP status of the last GET's answer; 0 when none arrived.
     int statusCode() const { return statusCode_; }
+    // Whether the last GET's body is known to be whole (HttpBodyLength.h),
+    // judged from its framing alone: a chunked body cut short is told by
+    // error(). Unannounced until a GET has ended.
+    BodyLength bodyLength() const { return bodyLength_; }
     int currentId() const { return current_.id; }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
 
@@ -102,6 +108,7 @@ private:
     Error error_ = NoError;
     QString errorString_;
     int statusCode_ = 0;
+    BodyLength bodyLength_ = BodyLength::Unannounced;
 };
 
 // The QHttp error that stands for how a reply of Qt Network ended. received

@@ -37,6 +37,9 @@ void QCDevice::EndDownload() {
     outcome.httpStatus = status.isValid() ? status.toInt() : 0;
     outcome.downloadSize = downloadSize;
     outcome.imageBytes = downloadedImage.Count();
+    outcome.imageLength = lastReply ? CheckBodyLength(BodyFramingOf(*lastReply), outcome.imageBytes)
+                                    : BodyLength::Unannounced;
+    outcome.sizeLength = downloader.bodyLength();
 
     const DownloadJudgement judgement = JudgeDownload(outcome);
     if (judgement.verdict == DownloadVerdict::HandOver) {

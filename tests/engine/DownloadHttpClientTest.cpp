@@ -138,6 +138,42 @@ TEST_F(HttpClientTest, FailedTransfersEndWithQHttpErrorNumbers) {
     }
 }
 
+// Whether the body a GET received is known to be whole, beside its error.
+TEST_F(HttpClientTest, TheBodyLengthTellsWhetherTheBodyIsWhole) {
+    Answer noLength = Answer::Ok(testhttp::Pattern(35000));
+    noLength.announcedLength = Answer::kNoLength;
+    Answer negative = Answer::Ok(testhttp::Pattern(35000));
+    negative.announcedLength = -5;
+    Answer conflicting = Answer::Ok(testhttp::Pattern(40000));
+    conflicting.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("35000")));
+    Answer chunked = Answer::Ok(testhttp::Pattern(40000));
+    chunked.chunked = true;
+
+    struct Case {
+        const char* what;
+        Answer answer;
+        int received;
+        BodyLength expected;
+    };
+    const Case cases[] = {
+        {"a length met", Answer::Ok(testhttp::Pattern(40000)), 40000, BodyLength::Confirmed},
+        {"no length", noLength, 35000, BodyLength::Unannounced},
+        {"a negative length", negative, 35000, BodyLength::Invalid},
+        {"two lengths", conflicting, 40000, BodyLength::Conflicting},
+        {"chunked", chunked, 40000, BodyLength::Confirmed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = SignalLog{};
+        server.SetAnswer("/f", c.answer);
+        Fetch("/f");
+        EXPECT_EQ(client.error(), HttpClient::NoError) << "not a transfer error";
+        ASSERT_EQ(log.bodies.size(), 2);
+        EXPECT_EQ(log.bodies[1].size(), c.received);
+        EXPECT_EQ(client.bodyLength(), c.expected);
+    }
+}
+
 TEST_F(HttpClientTest, ABodyBeyondTheLimitEndsTheGetAborted) {
     Answer huge;
     huge.generatedBytes = 8 * 1024 * 1024;

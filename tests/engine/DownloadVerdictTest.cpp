@@ -29,6 +29,26 @@ TEST(DownloadVerdictTest, TheFirstRuleThatAppliesDecides) {
         {"the status before the size", {301, 0, 0, 100, 100}, V::FileNotFound, true},
         {"sizes that differ", {200, 0, 0, 40000, 39999}, V::FileNotFound, true},
         {"more image than size", {200, 0, 0, 40000, 50000}, V::FileNotFound, true},
+        {"an image without a length",
+         {200, 0, 0, 35000, 35000, BodyLength::Unannounced},
+         V::FileNotFound,
+         true},
+        {"an image of a bad length",
+         {200, 0, 0, 35000, 35000, BodyLength::Invalid},
+         V::FileNotFound,
+         true},
+        {"a counted body of conflicting lengths",
+         {200, 0, 0, 40000, 40000, BodyLength::Confirmed, BodyLength::Conflicting},
+         V::FileNotFound,
+         true},
+        {"the length after the smallest size",
+         {200, 0, 0, 20000, 20000, BodyLength::Unannounced, BodyLength::Unannounced},
+         V::FileDoesNotExist,
+         false},
+        {"the length after the errors",
+         {200, 4, 0, 35000, 35000, BodyLength::Unannounced},
+         V::FileNotFound,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -36,6 +56,16 @@ TEST(DownloadVerdictTest, TheFirstRuleThatAppliesDecides) {
         EXPECT_EQ(judgement.verdict, c.verdict);
         EXPECT_EQ(judgement.note != nullptr, c.noted);
     }
+}
+
+// The note of an unconfirmed length says which transfer's length and why.
+TEST(DownloadVerdictTest, AnUnconfirmedLengthIsNotedWithItsReason) {
+    DownloadOutcome outcome{200, 0, 0, 40000, 40000};
+    outcome.imageLength = BodyLength::Conflicting;
+    EXPECT_STREQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Conflicting));
+    outcome.imageLength = BodyLength::Confirmed;
+    outcome.sizeLength = BodyLength::Unmet;
+    EXPECT_STREQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Unmet));
 }
 
 TEST(DownloadVerdictTest, MessagesOfTheVerdicts) {

@@ -1,5 +1,6 @@
 // The tests' HTTP server on 127.0.0.1: plain HTTP/1.1, one answer per
-// connection, then the connection is closed.
+// connection, then the connection is closed. A chunked body goes out one
+// chunk per write of the plain one.
 #include "tests/support/LocalHttpServer.h"
 
 #include <QElapsedTimer>
@@ -144,7 +145,11 @@ void LocalHttpServer::startAnswer(Connection& connection, const QString& path) {
     connection.bodySize = answer.generatedBytes >= 0 ? answer.generatedBytes : answer.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
                       "\r\nConnection: close\r\n";
-    if (answer.announcedLength != Answer::kNoLength) {
+    if (answer.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    const bool announce =
+        answer.chunked ? answer.announcedLength >= 0 : answer.announcedLength != Answer::kNoLength;
+    if (announce) {
         const qint64 length = answer.announcedLength == Answer::kBodyLength
                                   ? connection.bodySize
                                   : answer.announcedLength;
@@ -171,12 +176,16 @@ void LocalHttpServer::pump(Connection& connection) {
         if (answer.holdAfter >= 0)
             end = std::min(end, answer.holdAfter);
         const qint64 count = end - connection.sent;
+        if (answer.chunked)
+            socket->write(QByteArray::number(count, 16) + "\r\n");
         if (answer.generatedBytes >= 0) {
             static const QByteArray block = Pattern(kChunkBytes);
             socket->write(block.constData(), count);
         } else {
             socket->write(answer.body.constData() + connection.sent, count);
         }
+        if (answer.chunked)
+            socket->write("\r\n");
         connection.sent = end;
     }
     if (answer.holdAfter >= 0 && connection.sent >= answer.holdAfter &&
@@ -184,8 +193,13 @@ void LocalHttpServer::pump(Connection& connection) {
         connection.held = true;
         return;
     }
-    if (connection.sent >= connection.bodySize)
-        socket->disconnectFromHost(); // after what is queued has gone out
+    if (connection.sent < connection.bodySize)
+        return;
+    if (answer.chunked && !answer.chunkedUnfinished && !connection.lastChunkSent) {
+        socket->write("0\r\n\r\n");
+        connection.lastChunkSent = true;
+    }
+    socket->disconnectFromHost(); // after what is queued has gone out
 }
 
 bool SpinUntil(const std::function<bool()>& done, int guardMs) {

@@ -1,7 +1,8 @@
 // A small HTTP server for tests, in the test's own process and thread: it
 // listens on 127.0.0.1 only, on a port the system picks, and ends with the
 // object. Each path has its answer: any status, a body given or generated,
-// a Content-Length that lies, a body that stops at a point until the test
+// a Content-Length that lies or is missing, a chunked body (whole or cut
+// before its last chunk), extra header fields, a body that stops at a point until the test
 // lets it go on, or a connection dropped without an answer. It records the
 // paths of the GETs it received.
 #pragma once
@@ -33,7 +34,13 @@ struct Answer {
     qint64 announcedLength = kBodyLength;
     // >= 0: after this many body bytes the answer waits for ReleaseHeld().
     qint64 holdAfter = -1;
+    // Sent after the Content-Length, in order (a second Content-Length too).
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The body goes out in chunked coding with "Transfer-Encoding: chunked";
+    // a Content-Length is then sent only when announcedLength is given.
+    bool chunked = false;
+    // Chunked: the connection is closed before the last (empty) chunk.
+    bool chunkedUnfinished = false;
     // The connection is closed as soon as the request has arrived.
     bool dropWithoutAnswer = false;
 
@@ -66,6 +73,8 @@ public:
     int RequestCount(const QString& path) const { return requests_.count(path); }
     // Answers waiting at their hold point.
     int HeldCount() const;
+    // Connections not yet closed.
+    int OpenCount() const { return static_cast<int>(connections_.size()); }
     // Lets every held answer go on to its end.
     Q_INVOKABLE void ReleaseHeld();
 
@@ -78,6 +87,7 @@ private:
         qint64 bodySize = 0;
         qint64 sent = 0;
         bool held = false;
+        bool lastChunkSent = false;
     };
 
     void accept();

@@ -1,0 +1,48 @@
+// A package file: the entry name to look for (a length byte and the name),
+// then the file's bytes, read from a file as the engine reads packages.
+#include "FuzzInput.h"
+
+#include "engine/DeviceLog.h"
+#include "engine/PackageReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+QString PackagePath() {
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("ruvadur_fuzz_%1.pkg").arg(getpid()));
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static DeviceLog log; // switched off: nothing is written
+    fuzzing::FuzzInput input(data, size);
+    const std::vector<uint8_t> name = input.Bytes(input.Byte());
+    const std::vector<uint8_t> bytes = input.Rest();
+
+    QFile file(PackagePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    PackageData pair;
+    ReadPackageEntry(PackagePath(), pair,
+                     QString::fromLatin1(reinterpret_cast<const char*>(name.data()),
+                                         static_cast<int>(name.size())),
+                     log, [](int, int) {});
+    // The image is the caller's to free, and within the file.
+    if (pair.data && pair.size > bytes.size())
+        __builtin_trap();
+    std::free(pair.data);
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The sense data a SAT translator returns with an ATA pass-through command,
+// as the back end of the machine's own drives reads the registers from it.
+#include "platform/linux/SatCommand.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The decoder under test, behind one call: the target follows it wherever
+// the back end keeps it.
+bool DecodeSense(const uint8_t* sense, size_t bytes, linuxdrives::sat::ReturnedRegisters& out) {
+    return linuxdrives::sat::returnedRegisters(sense, bytes, out);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    linuxdrives::sat::ReturnedRegisters registers;
+    DecodeSense(size ? data : nullptr, size, registers);
+    return 0;
+}

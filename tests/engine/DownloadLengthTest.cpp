@@ -1,0 +1,212 @@
+// A download counts only when its length was announced and met, against a
+// real server on 127.0.0.1: answers cut off without a length, with a length
+// that is no length or two that disagree, and chunked ones, end to end up to
+// the update step and the drive behind it.
+#include "UpdateHarness.h"
+
+using namespace downloadtest;
+
+namespace {
+
+constexpr char kConfigId[] = "1SV12A03";
+constexpr char kBiosModel[] = "KYT VESTRALIN3 480GB";
+constexpr int kImageBytes = 40000;
+constexpr int kCutBytes = 35000;
+
+Answer WithHeader(Answer answer, const QByteArray& name, const QByteArray& value) {
+    answer.headers.append(qMakePair(name, value));
+    return answer;
+}
+
+// The image cut off after kCutBytes, the connection closed there.
+Answer CutWithoutLength() {
+    Answer answer = Answer::Ok(testhttp::Pattern(kCutBytes));
+    answer.announcedLength = Answer::kNoLength;
+    return answer;
+}
+
+Answer Announced(qint64 length, int bodyBytes) {
+    Answer answer = Answer::Ok(testhttp::Pattern(bodyBytes));
+    answer.announcedLength = length;
+    return answer;
+}
+
+Answer Chunked(int bodyBytes, bool finished) {
+    Answer answer = Answer::Ok(testhttp::Pattern(bodyBytes));
+    answer.chunked = true;
+    answer.chunkedUnfinished = !finished;
+    return answer;
+}
+
+class DownloadLengthTest : public updatetest::UpdateTest {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        Publish({KytDrive(1, "KYT SV120 SSD", "SV1.10", kConfigId)});
+    }
+
+    QString FirmwarePath() const { return ImagePath("release/", kConfigId); }
+
+    // Runs a firmware download of drive 0 answered by `answer` to its end.
+    void Download(const Answer& answer) {
+        messages.clear();
+        server.SetAnswer(FirmwarePath(), answer);
+        ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
+        ASSERT_TRUE(SpinUntilIdle());
+    }
+
+    // A chunked body cut short: Qt Network reports the cut as an error, or
+    // (seen on a loaded machine) leaves a transfer open after the server has
+    // closed. The download's time limit then ends it; either way it is
+    // refused. Waits until both transfers hold every byte sent and the
+    // server has closed, and lets the time limit pass when the download is
+    // still under way.
+    void DownloadCutChunked(const Answer& answer, qint64 sentBytes) {
+        messages.clear();
+        server.SetAnswer(FirmwarePath(), answer);
+        ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
+        ASSERT_TRUE(SpinUntil([&] {
+            // Either transfer may be the one left open.
+            const bool firstHasAll =
+                (engine->downloader.currentId() == 0 && !engine->downloader.hasPendingRequests()) ||
+                engine->downloader.bytesAvailable() == sentBytes;
+            return !engine->busy || (firstHasAll && server.OpenCount() == 0 &&
+                                     engine->downloadedImage.Count() == sentBytes);
+        }));
+        if (engine->busy) {
+            clock.sleepMs(QCDevice::kDownloadTimeLimitMs);
+            engine->CheckDownloadTime();
+        }
+        ASSERT_TRUE(SpinUntilIdle());
+    }
+
+    QString LogSince(int at) { return LogText().mid(at); }
+};
+
+// Each of these reached the firmware step as a whole image before; now each
+// fails as transfers of different sizes fail, and no step is woken.
+TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
+    struct Case {
+        const char* what;
+        Answer answer;
+        // The reason the device log gives; null where a transfer error of
+        // Qt Network already ends the download.
+        const char* note;
+    };
+    const Case cases[] = {
+        {"cut off without a length", CutWithoutLength(),
+         "the answer has no length: it may have been cut off"},
+        {"a negative length", Announced(-5, kCutBytes),
+         "the answer's Content-Length is not a length"},
+        {"a length with a sign",
+         WithHeader(Announced(Answer::kNoLength, kImageBytes), "Content-Length", "+40000"),
+         "the answer's Content-Length is not a length"},
+        {"two lengths, the body meeting the first",
+         WithHeader(Answer::Ok(testhttp::Pattern(kImageBytes)), "Content-Length", "35000"),
+         "the answer has Content-Length values that differ"},
+        // Qt Network stops at the first length: the transfers deliver its
+        // 35,000 bytes of the 40,000 sent, without an error.
+        {"two lengths, the first one shorter",
+         WithHeader(Announced(kCutBytes, kImageBytes), "Content-Length", "40000"),
+         "the answer has Content-Length values that differ"},
+        {"a length beside chunked coding",
+         [] {
+             Answer a = Chunked(kImageBytes, true);
+             a.announcedLength = kImageBytes;
+             return a;
+         }(),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t codesBefore = recorder.Codes().size();
+        const int logBefore = LogText().size();
+        Download(c.answer);
+        EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+        const std::vector<int> codes = recorder.Codes();
+        EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
+                  std::vector<int>{StatusFirmwareFailed});
+        EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
+        EXPECT_FALSE(engine->busy);
+        const QString log = LogSince(logBefore);
+        if (c.note)
+            EXPECT_TRUE(log.contains(QString("httpDone: %1").arg(c.note))) << log.toStdString();
+    }
+
+    SCOPED_TRACE("chunked, cut before its last chunk");
+    const size_t codesBefore = recorder.Codes().size();
+    DownloadCutChunked(Chunked(kImageBytes, false), kImageBytes);
+    EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+    const std::vector<int> codes = recorder.Codes();
+    EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
+              std::vector<int>{StatusFirmwareFailed});
+    EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
+    EXPECT_FALSE(engine->busy);
+}
+
+// The lengths that HTTP allows still hand the image over, byte for byte.
+TEST_F(DownloadLengthTest, ConfirmedLengthsStillHandTheImageOver) {
+    const QByteArray image = testhttp::Pattern(kImageBytes);
+    struct Case {
+        const char* what;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"one Content-Length", Answer::Ok(image)},
+        {"the same Content-Length twice",
+         WithHeader(Answer::Ok(image), "Content-Length", QByteArray::number(kImageBytes))},
+        {"a whole chunked body", Chunked(kImageBytes, true)},
+    };
+    int steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Download(c.answer);
+        EXPECT_TRUE(messages.empty());
+        ASSERT_TRUE(recorder.WaitForStep(EventFirmwareDownloaded, ++steps));
+        EXPECT_EQ(engine->downloadSize, kImageBytes);
+        QByteArray copy(kImageBytes, '\0');
+        ASSERT_EQ(engine->downloadedImage.Count(), kImageBytes);
+        ASSERT_TRUE(engine->downloadedImage.Copy(0, kImageBytes, copy.data()));
+        EXPECT_EQ(copy, image);
+    }
+}
+
+// The BIOS sector form pads a short image with zeros: a cut-off download
+// must never get that far. The drive receives nothing at all.
+TEST_F(DownloadLengthTest, ACutOffBiosImageSendsNothingToTheDrive) {
+    simulated::DriveDescription d;
+    d.driveNumber = 1;
+    d.identify = simulated::IdentifyBuilder()
+                     .model(kBiosModel)
+                     .serial("KYTSER1")
+                     .firmware("HE2.10")
+                     .sectors(234441648)
+                     .build();
+    d.capacityBytes = 120034123776ull;
+    d.extra["platform"] = "hx";
+    d.extra["bios_version"] = "1.0.3";
+    d.extra["bios_id"] = "1021";
+    simulated::SimulatedDrive& drive = backend.addDrive(d);
+    DriveRecord record = KytDrive(1, kBiosModel, "HE2.10", "", "1.0.4.1021");
+    record.transport = TransportScsi;
+    Publish({record});
+
+    server.SetAnswer(ImagePath("release/", "KYT1021.bin"), CutWithoutLength());
+    ASSERT_EQ(engine->UpdateBios(0), 0);
+    ASSERT_TRUE(SpinUntilIdle());
+    EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+    EXPECT_TRUE(recorder.Steps().empty());
+    EXPECT_FALSE(engine->biosDownloadPending);
+    EXPECT_TRUE(drive.requests().empty()) << "the drive was never opened";
+
+    // The same image whole is written: the drive and the request were sound.
+    server.SetAnswer(ImagePath("release/", "KYT1021.bin"),
+                     Answer::Ok(testhttp::Pattern(kImageBytes)));
+    messages.clear();
+    ASSERT_EQ(engine->UpdateBios(0), 0);
+    ASSERT_TRUE(SpinUntilIdle());
+    ASSERT_TRUE(recorder.WaitForStep(EventBiosDownloaded));
+    EXPECT_FALSE(drive.requests().empty());
+}
+
+} // namespace
