@@ -1,6 +1,6 @@
 // The sense data a SAT translator returns with an ATA pass-through command,
 // as the back end of the machine's own drives reads the registers from it.
-#include "platform/linux/SatCommand.h"
+#include "platform/linux/SatSense.h"
 
 #include <cstddef>
 #include <cstdint>
