@@ -138,8 +138,9 @@ TEST_P(FixedFailureTest, FailedRequestWritesTheLineInTheCommandsBase) {
     EXPECT_FALSE(c.call(commands, handle, frame.data(), static_cast<uint32_t>(frame.size())));
     EXPECT_EQ(sentCount(), 1u);
     expectLastLine(line(c.text, c.base, kIoDevice));
-    if (c.minimumFrame == 0)
+    if (c.minimumFrame == 0) {
         EXPECT_EQ(frame, before) << "an output buffer is written only on success";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedCommands, FixedFailureTest, ::testing::ValuesIn(kMethods));

@@ -302,8 +302,9 @@ TEST_P(FixedWireTest, BytesOnTheWire) {
         c.wire == Wire::AtaDirect ? r.directData : Bytes(r.input.begin() + header, r.input.end());
     switch (c.data) {
     case Data::None:
-        if (c.wire != Wire::AtaDirect)
+        if (c.wire != Wire::AtaDirect) {
             EXPECT_TRUE(data.empty());
+        }
         break;
     case Data::Zero:
         EXPECT_EQ(data, Bytes(c.dataLength, 0));

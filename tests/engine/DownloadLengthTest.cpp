@@ -129,8 +129,9 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
         EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
         EXPECT_FALSE(engine->busy);
         const QString log = LogSince(logBefore);
-        if (c.note)
+        if (c.note) {
             EXPECT_TRUE(log.contains(QString("httpDone: %1").arg(c.note))) << log.toStdString();
+        }
     }
 
     SCOPED_TRACE("chunked, cut before its last chunk");

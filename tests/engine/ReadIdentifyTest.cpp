@@ -121,8 +121,9 @@ TEST_P(ReadIdentifyFailureTest, AFailedReadLeavesTheBufferAlone) {
     EXPECT_EQ(engine->ReadIdentify(out), c.result);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(outUntouched());
-    if (c.line)
+    if (c.line) {
         EXPECT_TRUE(logText().contains(c.line)) << logText().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -114,8 +114,9 @@ TEST_F(SecureEraseTest, AScanAfterTheRequestNeverBringsTheBootDriveWithinReach) 
     ASSERT_TRUE(recorder.WaitForStep(EventSecureErase));
 
     for (const RecordedRequest& r : boot.requests())
-        if (r.code == IOCTL_ATA_PASS_THROUGH || r.code == IOCTL_SCSI_PASS_THROUGH)
+        if (r.code == IOCTL_ATA_PASS_THROUGH || r.code == IOCTL_SCSI_PASS_THROUGH) {
             EXPECT_NE(decode(r).command, kUnitCommand) << "no erase reached the boot drive";
+        }
     EXPECT_EQ(boot.userData(), bootData);
     EXPECT_TRUE(dataUntouched());
     EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusEraseFailed}));

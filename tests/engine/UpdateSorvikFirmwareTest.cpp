@@ -534,8 +534,9 @@ TEST_F(SorvikUpdateTest, PathsThatEndBeforeAnyChunk) {
         EXPECT_EQ(Codes(), c.codes);
         EXPECT_TRUE(Chunks(drive).empty());
         EXPECT_EQ(Resets(drive), 0);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(LogText().contains(c.logLine));
+        }
         EXPECT_FALSE(engine->busy);
     }
 }

@@ -84,10 +84,11 @@ TEST_P(ZentriaHostileImageTest, IsRefusedBeforeTheDriveIsOpened) {
     EXPECT_TRUE(clock.sleeps().empty());
     EXPECT_FALSE(engine->busy);
     const QString log = LogText();
-    if (!std::vector<uint8_t>(c.image()).empty())
+    if (!std::vector<uint8_t>(c.image()).empty()) {
         EXPECT_TRUE(log.contains(QString("UpdateZentriaFromPackage: image refused, %1\r\n")
                                      .arg(QLatin1String(c.reason))))
             << log.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ZentriaHostileImageTest, ::testing::ValuesIn(kHostile));

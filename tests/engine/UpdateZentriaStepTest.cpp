@@ -45,8 +45,9 @@ TEST_P(ZentriaSegmentsTest, A200000ByteImageGoesInTwoSegments) {
                                          StatusFirmwareComplete}));
     EXPECT_EQ(ProgressValues(), (std::vector<int>{256, 391}));
     for (const enginetest::StatusEntry& e : Statuses())
-        if (e.code != StatusFirmwareProgress)
+        if (e.code != StatusFirmwareProgress) {
             EXPECT_EQ(e.value, 0);
+        }
     EXPECT_EQ(messages, (std::vector<Message>{{kTitle, SuccessOf(c.step)}}));
     EXPECT_TRUE(progressDialogs.empty());
 
@@ -79,8 +80,9 @@ TEST_P(ZentriaSegmentsTest, A200000ByteImageGoesInTwoSegments) {
     EXPECT_TRUE(log.contains("DownloadMicrocode ioctl write offset 256 bytesWritten=" + written +
                              " segFileSize=68928 m_fileSize=" + fileSize + "\r\n"))
         << log.toStdString();
-    if (c.step == Step::Download)
+    if (c.step == Step::Download) {
         EXPECT_TRUE(log.contains("Zentria Microcode Download complete from http 0\r\n"));
+    }
     EXPECT_EQ(clock.sleeps(),
               c.step == Step::Download ? std::vector<uint32_t>{3000} : std::vector<uint32_t>{});
     EXPECT_FALSE(engine->busy);
