@@ -5,8 +5,8 @@
 // Every path through one drive number closes the drive again.
 #include "engine/DriveRecordFields.h"
 #include "engine/QCDevice.h"
-#include "engine/Settings.h"
 #include "platform/linux/LinuxBackend.h"
+#include "settings/Settings.h"
 
 #include <QByteArray>
 

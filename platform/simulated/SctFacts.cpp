@@ -1,7 +1,7 @@
 #include "platform/simulated/SctFacts.h"
 
-#include "engine/Settings.h"
 #include "platform/simulated/TextExcerpt.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>

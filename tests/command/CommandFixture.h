@@ -3,7 +3,7 @@
 #pragma once
 
 #include "command/DriveCommands.h"
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 #include "platform/Clock.h"
 #include "platform/DriveBackend.h"
 #include "platform/Heap.h"

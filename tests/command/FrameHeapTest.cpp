@@ -3,7 +3,7 @@
 // the request is under way.
 #include "ProbeBackend.h"
 #include "command/DriveCommands.h"
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 #include "platform/DriveBackend.h"
 #include "platform/Heap.h"
 

@@ -2,7 +2,7 @@
 // log accesses sent as ATA pass-through frames through DeviceIoControl.
 #pragma once
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "test_simulated_fixture.h"
 
 #include <openssl/evp.h>
