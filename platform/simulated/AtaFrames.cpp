@@ -1,6 +1,6 @@
 #include "platform/simulated/AtaFrames.h"
 
-#include "platform/PortChecks.h"
+#include "platform/FrameBuffers.h"
 #include "platform/simulated/AtaExecution.h"
 
 #include <cstring>
@@ -31,33 +31,18 @@ AtaRegisters decodeTaskFile(const AtaFrameFields& f) {
     return r;
 }
 
-// The output registers go back in the task-file arrays of the header.
+// The output registers go back in the task-file arrays of the header, the
+// high-order bytes when the command was a 48-bit one.
 template <class Header> void encodeResult(Header& h, const AtaResult& r, bool extend) {
-    h.CurrentTaskFile[TaskError] = r.error;
-    h.CurrentTaskFile[TaskCount] = r.count;
-    h.CurrentTaskFile[TaskLbaLow] = r.lbaLow;
-    h.CurrentTaskFile[TaskLbaMid] = r.lbaMid;
-    h.CurrentTaskFile[TaskLbaHigh] = r.lbaHigh;
-    h.CurrentTaskFile[TaskDevice] = r.device;
-    h.CurrentTaskFile[TaskStatus] = r.status;
-    if (extend) {
-        h.PreviousTaskFile[TaskCount] = r.countHigh;
-        h.PreviousTaskFile[TaskLbaLow] = r.lbaLowHigh;
-        h.PreviousTaskFile[TaskLbaMid] = r.lbaMidHigh;
-        h.PreviousTaskFile[TaskLbaHigh] = r.lbaHighHigh;
-    }
+    AtaResult returned = r;
+    returned.extend = extend;
+    platform::putReturnedRegisters(h, returned);
 }
 
-// The port driver's checks on the header, in this drive's terms.
-bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
-                 DataPhase& phase) {
-    platform::PortTransfer transfer = platform::PortTransfer::None;
-    if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
-        return false;
-    phase = transfer == platform::PortTransfer::In    ? DataPhase::In
-            : transfer == platform::PortTransfer::Out ? DataPhase::Out
-                                                      : DataPhase::None;
-    return true;
+DataPhase phaseOf(platform::PortTransfer transfer) {
+    return transfer == platform::PortTransfer::In    ? DataPhase::In
+           : transfer == platform::PortTransfer::Out ? DataPhase::Out
+                                                     : DataPhase::None;
 }
 
 struct DriveGate {
@@ -87,34 +72,23 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
         return false;
     }
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_EX);
-    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_EX header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    DataPhase phase = DataPhase::None;
-    if (!checkHeader(f, kHeader, gate.maxTransfer, phase)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, gate.maxTransfer, header, f, transfer) ||
+        !platform::inlineDataFits(request, kHeader, header.DataBufferOffset, f.dataLength,
+                                  transfer)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
-    // Inline data lies behind the header and inside the buffer of its direction.
+    const DataPhase phase = phaseOf(transfer);
     const uint64_t offset = header.DataBufferOffset;
     const uint64_t end = offset + f.dataLength;
-    if (phase != DataPhase::None &&
-        (offset < kHeader || end > (phase == DataPhase::In ? request.outSize : request.inSize))) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
 
     AtaExchange x;
     x.in = decodeTaskFile(f);
     x.phase = phase;
-    if (phase == DataPhase::Out)
-        x.data.assign(request.in + offset, request.in + end);
-    else if (phase == DataPhase::In)
-        x.data.assign(f.dataLength, 0);
+    x.data = platform::frameData(request, offset, f.dataLength, transfer);
 
     const AtaRun run =
         runAtaCommand(core, x, f.timeout, core.faults.take(keyOf(request.code, x.in)));
@@ -141,19 +115,15 @@ bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, D
         return false;
     }
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
-    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_DIRECT header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    DataPhase phase = DataPhase::None;
-    if (!checkHeader(f, kHeader, gate.maxTransfer, phase) ||
-        (phase != DataPhase::None && header.DataBuffer == nullptr)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, gate.maxTransfer, header, f, transfer) ||
+        (transfer != platform::PortTransfer::None && header.DataBuffer == nullptr)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
+    const DataPhase phase = phaseOf(transfer);
     auto* buffer = static_cast<uint8_t*>(header.DataBuffer);
 
     AtaExchange x;
