@@ -2,6 +2,7 @@
 
 #include "platform/FrameBuffers.h"
 #include "platform/simulated/AtaExecution.h"
+#include "platform/simulated/FrameGate.h"
 
 #include <cstring>
 
@@ -39,22 +40,6 @@ template <class Header> void encodeResult(Header& h, const AtaResult& r, bool ex
     platform::putReturnedRegisters(h, returned);
 }
 
-DataPhase phaseOf(platform::PortTransfer transfer) {
-    return transfer == platform::PortTransfer::In    ? DataPhase::In
-           : transfer == platform::PortTransfer::Out ? DataPhase::Out
-                                                     : DataPhase::None;
-}
-
-struct DriveGate {
-    bool acceptsAta;
-    uint32_t maxTransfer;
-};
-
-DriveGate gateOf(DriveCore& core) {
-    std::lock_guard<std::mutex> lock(core.stateMutex);
-    return {core.state.description.acceptsAtaPassThrough, core.state.description.maxTransferBytes};
-}
-
 RequestKey keyOf(DWORD code, const AtaRegisters& r) {
     RequestKey key;
     key.ioctl = code;
@@ -66,7 +51,7 @@ RequestKey keyOf(DWORD code, const AtaRegisters& r) {
 } // namespace
 
 bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& error) {
-    const DriveGate gate = gateOf(core);
+    const FrameGate gate = gateOf(core);
     if (!gate.acceptsAta) {
         error = ERROR_INVALID_FUNCTION;
         return false;
@@ -109,7 +94,7 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
 
 bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, DWORD& error,
                                 std::vector<uint8_t>& directData) {
-    const DriveGate gate = gateOf(core);
+    const FrameGate gate = gateOf(core);
     if (!gate.acceptsAta) {
         error = ERROR_INVALID_FUNCTION;
         return false;

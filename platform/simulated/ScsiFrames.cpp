@@ -2,36 +2,14 @@
 
 #include "platform/FrameBuffers.h"
 #include "platform/simulated/AtaExecution.h"
+#include "platform/simulated/FrameGate.h"
 #include "platform/simulated/ScsiCommand.h"
 #include "platform/simulated/SenseData.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace simulated {
 
-namespace {
-
-struct DriveGate {
-    bool acceptsScsi;
-    uint32_t maxTransfer;
-};
-
-DriveGate gateOf(DriveCore& core) {
-    std::lock_guard<std::mutex> lock(core.stateMutex);
-    return {core.state.description.acceptsScsiPassThrough, core.state.description.maxTransferBytes};
-}
-
-DataPhase phaseOf(platform::PortTransfer t) {
-    return t == platform::PortTransfer::In    ? DataPhase::In
-           : t == platform::PortTransfer::Out ? DataPhase::Out
-                                              : DataPhase::None;
-}
-
-} // namespace
-
 bool handleScsiPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& error) {
-    const DriveGate gate = gateOf(core);
+    const FrameGate gate = gateOf(core);
     if (!gate.acceptsScsi) {
         error = ERROR_INVALID_FUNCTION;
         return false;
