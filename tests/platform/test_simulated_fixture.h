@@ -97,6 +97,20 @@ protected:
     std::vector<HANDLE> handles;
 };
 
+// The common start of the frame tests: drive 0, the sample drive, open.
+class SampleDriveTest : public SimulatedTest {
+protected:
+    void SetUp() override {
+        SimulatedTest::SetUp();
+        drive = &backend.addDrive(sampleDrive(0));
+        h = openDrive(0);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    }
+
+    simulated::SimulatedDrive* drive = nullptr;
+    HANDLE h = INVALID_HANDLE_VALUE;
+};
+
 // ---------------------------------------------------------------------------
 // Frames
 
