@@ -8,6 +8,7 @@
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "settings/Settings.h"
+#include "tests/support/TestBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,15 +100,8 @@ inline Bytes encipher(const Bytes& plain, const uint8_t* key, const uint8_t* iv)
     return out;
 }
 
-inline Bytes slice(const Bytes& b, size_t at, size_t n) {
-    if (at + n > b.size())
-        return {};
-    return Bytes(b.begin() + at, b.begin() + at + n);
-}
-inline uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
-           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-}
+using testbytes::le32;
+using testbytes::slice;
 
 // What a pass-through request was, read from its input bytes.
 struct Wire {

@@ -7,6 +7,7 @@
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "platform/win32.h"
+#include "tests/support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -196,8 +197,6 @@ inline Bytes sectorBytes(const simulated::Sector& s) {
     return Bytes(s.begin(), s.end());
 }
 
-inline Bytes slice(const Bytes& b, size_t from, size_t n) {
-    return Bytes(b.begin() + from, b.begin() + from + n);
-}
+using testbytes::slice;
 
 } // namespace simtest
