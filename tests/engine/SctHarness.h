@@ -164,22 +164,11 @@ inline std::string shape(const std::vector<Wire>& wires) {
     return s;
 }
 
-class SctEngineTest : public enginetest::EngineTest {
+class SctEngineTest : public enginetest::LoggedEngineTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        platform::installBackend(&backend);
-        MakeEngine();
-        engine->log.SetFileName(dir.filePath("KYTTechnology.log"));
-        engine->log.enabled = 1;
-        engine->commands.log = &engine->log;
-    }
-    void TearDown() override {
-        if (engine)
-            engine->CloseDrive();
-        EngineTest::TearDown();
-        platform::installBackend(nullptr);
+        LoggedEngineTest::SetUp();
+        StartEngineOn(&backend);
     }
 
     void openDrive(const simulated::DriveDescription& d) {
@@ -205,7 +194,6 @@ protected:
         return w;
     }
 
-    QTemporaryDir dir;
     simulated::SimulatedBackend backend;
     simulated::SimulatedDrive* drive = nullptr;
 };
