@@ -164,11 +164,38 @@ inline std::string shape(const std::vector<Wire>& wires) {
     return s;
 }
 
+// A DEVICE RESET sent to the drive at path through a handle of its own, as
+// another program would send it while the engine works.
+inline void resetDriveAside(const char* path) {
+    HANDLE h =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ATA_PASS_THROUGH_EX reset{};
+    reset.Length = sizeof reset;
+    reset.TimeOutValue = 10;
+    reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
+    DWORD returned = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
+                                sizeof reset, &returned, nullptr));
+    CloseHandle(h);
+}
+
 class SctEngineTest : public enginetest::LoggedEngineTest {
 protected:
     void SetUp() override {
         LoggedEngineTest::SetUp();
         StartEngineOn(&backend);
+    }
+
+    // The next SMART READ LOG (B0h, D5h) the drive receives meets the fault.
+    void faultNextLogRead(simulated::Fault::Kind kind) {
+        simulated::FaultMatch match;
+        match.ataCommand = 0xB0;
+        match.ataFeature = 0xD5;
+        simulated::Fault fault;
+        fault.kind = kind;
+        fault.remaining = 1;
+        drive->addFault(match, fault);
     }
 
     void openDrive(const simulated::DriveDescription& d) {
