@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testbytes {
@@ -26,6 +27,22 @@ inline Bytes slice(const Bytes& b, size_t at, size_t n) {
     if (at + n > b.size())
         return {};
     return Bytes(b.begin() + at, b.begin() + at + n);
+}
+
+// An ATA string of a sector as the drive sends it, the first character of
+// each pair in the high byte: `bytes` bytes from byte `at`.
+inline std::string ataString(const uint8_t* sector, size_t at, size_t bytes) {
+    std::string text;
+    for (size_t i = at; i + 2 <= at + bytes; i += 2) {
+        text += static_cast<char>(sector[i + 1]);
+        text += static_cast<char>(sector[i]);
+    }
+    return text;
+}
+
+// The firmware revision of IDENTIFY DEVICE data: words 23-26.
+inline std::string firmwareRevision(const uint8_t* identify) {
+    return ataString(identify, 46, 8);
 }
 
 } // namespace testbytes
