@@ -3,10 +3,10 @@
 #pragma once
 
 #include "engine/QCDevice.h"
-#include "engine/Settings.h"
 #include "platform/Clock.h"
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 

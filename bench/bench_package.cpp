@@ -1,8 +1,8 @@
 // Deciphering speed of package reads, to set beside libcrypto's own figure for
 // AES-128-CBC on 256-byte blocks (scripts/bench prints both).
 #include "engine/Aes128.h"
-#include "engine/DeviceLog.h"
 #include "engine/PackageReader.h"
+#include "log/DeviceLog.h"
 #include "tests/support/PackageWriter.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "command/ErrorLines.h"
 
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 
 namespace errorlines {
 

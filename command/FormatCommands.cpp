@@ -11,9 +11,6 @@ namespace {
 
 using namespace frames;
 
-// SMART WRITE LOG, log E0h (SCT command/status), one sector.
-constexpr uint8_t kSmartWriteLogTaskFile[kTaskFileBytes] = {0xD6, 0x01, 0xE0, 0x4F,
-                                                            0xC2, 0x00, 0xB0, 0x00};
 constexpr ULONG kTimeoutSeconds = 10;
 // Action code of the key sector, little-endian in bytes 0-1.
 constexpr uint16_t kSctFormat = 0xC003;
@@ -34,7 +31,7 @@ bool DriveCommands::WriteFormatRequest(HANDLE drive, const uint8_t* formatSector
     std::memmove(sector, formatSector512, kSectorBytes);
     sector[0] = kSctFormat & 0xFF;
     sector[1] = kSctFormat >> 8;
-    fixed::putAtaHeader(ataFrame, {kSmartWriteLogTaskFile, ATA_FLAGS_DATA_OUT, kSectorBytes,
+    fixed::putAtaHeader(ataFrame, {kSctKeySectorWriteTaskFile, ATA_FLAGS_DATA_OUT, kSectorBytes,
                                    kTimeoutSeconds, kAtaHeaderBytes});
     return fixed::send(drive, IOCTL_ATA_PASS_THROUGH, ataFrame, kAtaFrameBytes, kAtaHeaderBytes,
                        log, kLine);

@@ -2,6 +2,7 @@
 // pass-through, or a SAT command block through the SCSI pass-through.
 #include "command/DriveCommands.h"
 #include "command/ErrorLines.h"
+#include "command/FixedFrames.h"
 #include "command/HeapFrame.h"
 #include "command/PassThroughFrames.h"
 #include "command/ReturnedStatus.h"
@@ -36,26 +37,13 @@ double failedRequest(DeviceLog* log) {
 
 void setAtaHeader(uint8_t* frame, USHORT ataFlags, uint32_t timeoutSeconds,
                   const uint8_t* taskFile16) {
-    ATA_PASS_THROUGH_EX header{};
-    header.Length = kAtaHeaderBytes;
-    header.AtaFlags = ataFlags;
-    header.DataTransferLength = kSectorsPerCommand * kSectorBytes;
-    header.TimeOutValue = timeoutSeconds;
-    header.DataBufferOffset = kAtaHeaderBytes;
-    std::memcpy(header.CurrentTaskFile, taskFile16, kTaskFileBytes);
-    std::memcpy(frame, &header, sizeof header);
+    fixed::putAtaHeader(frame, {taskFile16, ataFlags, kSectorsPerCommand * kSectorBytes,
+                                timeoutSeconds, kAtaHeaderBytes});
 }
 
 void setScsiHeader(uint8_t* frame, UCHAR dataIn, const uint8_t* cdb16) {
-    SCSI_PASS_THROUGH header{};
-    header.Length = kScsiHeaderBytes;
-    header.CdbLength = kSatCdbBytes;
-    header.DataIn = dataIn;
-    header.DataTransferLength = kSectorBytes;
-    header.TimeOutValue = kScsiTimeoutSeconds;
-    header.DataBufferOffset = kScsiHeaderBytes;
-    std::memcpy(header.Cdb, cdb16, kSatCdbBytes);
-    std::memcpy(frame, &header, sizeof header);
+    fixed::putScsiHeader(frame, {cdb16, kSatCdbBytes, dataIn, kSectorsPerCommand * kSectorBytes,
+                                 kScsiTimeoutSeconds, kScsiHeaderBytes});
 }
 
 } // namespace

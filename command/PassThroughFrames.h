@@ -28,6 +28,11 @@ constexpr size_t kTaskFileBytes = 8;
 constexpr size_t kPayloadOffset = 8;
 constexpr size_t kPayloadBytes = 8;
 
+// SMART WRITE LOG, log E0h (SCT command/status), one sector: how every SCT
+// key sector the commands write goes out.
+constexpr uint8_t kSctKeySectorWriteTaskFile[kTaskFileBytes] = {0xD6, 0x01, 0xE0, 0x4F,
+                                                                0xC2, 0x00, 0xB0, 0x00};
+
 // Length of a SAT ATA PASS-THROUGH(16) command block.
 constexpr UCHAR kSatCdbBytes = 16;
 // The generic SCSI command always waits this long, whatever its caller asks.

@@ -1,6 +1,6 @@
 #include "engine/Aes128.h"
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

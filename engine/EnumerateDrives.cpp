@@ -5,8 +5,8 @@
 // Every path through one drive number closes the drive again.
 #include "engine/DriveRecordFields.h"
 #include "engine/QCDevice.h"
-#include "engine/Settings.h"
 #include "platform/linux/LinuxBackend.h"
+#include "settings/Settings.h"
 
 #include <QByteArray>
 
@@ -122,18 +122,21 @@ BiosFindings readBios(QCDevice& engine, const QByteArray& model) {
     return bios;
 }
 
+// One "label : value" line of the scan's log, written as three pieces.
+void writeField(DeviceLog& log, const char* label, const QString& value) {
+    log.Write(label);
+    log.Write(value);
+    log.Write("\r\n");
+}
+
 void writeDriveBlock(QCDevice& engine, const QString& path, const QByteArray& model,
                      const char (&configId)[8], const uint8_t* identify) {
     DeviceLog& log = engine.log;
     log.Write(kStars);
     log.Write(path);
     log.Write("\r\n");
-    log.Write("ModelName        : ");
-    log.Write(QString::fromLatin1(model));
-    log.Write("\r\n");
-    log.Write("ConfigId         : ");
-    log.Write(drivefields::ConfigIdText(configId));
-    log.Write("\r\n");
+    writeField(log, "ModelName        : ", QString::fromLatin1(model));
+    writeField(log, "ConfigId         : ", drivefields::ConfigIdText(configId));
     log.Write("Firmware Version : ");
     log.Write(drivefields::FirmwareText(identify));
     log.Write(QStringLiteral("\r\n") + kStars);
@@ -216,12 +219,8 @@ bool scanOpenDrive(QCDevice& engine, int n, const QString& path, DriveRecord& re
 
     int system = kNoSystemDisk;
     const bool boot = commands.DeterminePrimaryDrive(n, &system);
-    log.Write("Primary Drive         : ");
-    log.Write(QString::number(system));
-    log.Write("\r\n");
-    log.Write("Current Drive         : ");
-    log.Write(QString::number(n));
-    log.Write("\r\n");
+    writeField(log, "Primary Drive         : ", QString::number(system));
+    writeField(log, "Current Drive         : ", QString::number(n));
 
     int transport = commands.GetTransport(engine.driveHandle);
     if (transport != TransportScsi && transport != TransportAta) {

@@ -7,7 +7,7 @@
 #include "engine/FormatData.h"
 #include "engine/QCDevice.h"
 #include "engine/SctExchange.h"
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 #include <QString>
 

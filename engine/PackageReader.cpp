@@ -1,7 +1,7 @@
 #include "engine/PackageReader.h"
 
 #include "engine/Aes128.h"
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 
 #include <QByteArray>
 

@@ -19,6 +19,20 @@ void putKeyWords(uint8_t* at, uint16_t action, uint16_t function) {
     at[3] = function >> 8;
 }
 
+// The command in the block, sent through the drive's transport (ATA or
+// SCSI); its result stays in the block.
+bool send(QCDevice& engine, DriveTransport transport, uint8_t direction) {
+    CommandBlock& c = engine.command;
+    c.lastResult =
+        transport == TransportAta
+            ? engine.commands.DriveCommandAta(engine.driveHandle, c.taskFile, c.timeoutSeconds,
+                                              c.sectorCount, c.dataIn, direction)
+            : engine.commands.DriveCommandScsi(engine.driveHandle, c.taskFile, c.dataOut,
+                                               c.timeoutSeconds, c.sectorCount, c.dataIn,
+                                               direction);
+    return c.lastResult != 0;
+}
+
 } // namespace
 
 void prepareCommand(QCDevice& engine, int timeoutSeconds) {
@@ -35,21 +49,16 @@ bool writeKeySector(QCDevice& engine, DriveTransport transport, uint16_t action,
         std::memset(c.taskFile, 0, sizeof c.taskFile);
         std::memcpy(c.taskFile, kKeySectorWriteTaskFile, sizeof kKeySectorWriteTaskFile);
         putKeyWords(c.taskFile + kTaskFilePayload, action, function);
-        c.lastResult =
-            engine.commands.DriveCommandAta(engine.driveHandle, c.taskFile, c.timeoutSeconds,
-                                            c.sectorCount, c.dataIn, kDirectionWrite);
-        return c.lastResult != 0;
+        break;
     case TransportScsi:
         std::memcpy(c.taskFile, kKeySectorWriteCdb, sizeof kKeySectorWriteCdb);
         std::memset(c.dataOut, 0, sizeof c.dataOut);
         putKeyWords(c.dataOut, action, function);
-        c.lastResult = engine.commands.DriveCommandScsi(engine.driveHandle, c.taskFile, c.dataOut,
-                                                        c.timeoutSeconds, c.sectorCount, c.dataIn,
-                                                        kDirectionWrite);
-        return c.lastResult != 0;
+        break;
     default:
         return true;
     }
+    return send(engine, transport, kDirectionWrite);
 }
 
 bool readAnswer(QCDevice& engine, DriveTransport transport) {
@@ -58,20 +67,15 @@ bool readAnswer(QCDevice& engine, DriveTransport transport) {
     case TransportAta:
         std::memset(c.taskFile, 0, sizeof c.taskFile);
         std::memcpy(c.taskFile, kAnswerReadTaskFile, sizeof kAnswerReadTaskFile);
-        c.lastResult =
-            engine.commands.DriveCommandAta(engine.driveHandle, c.taskFile, c.timeoutSeconds,
-                                            c.sectorCount, c.dataIn, kDirectionRead);
-        return c.lastResult != 0;
+        break;
     case TransportScsi:
         std::memcpy(c.taskFile, kAnswerReadCdb, sizeof kAnswerReadCdb);
         std::memset(c.dataOut, 0, sizeof c.dataOut);
-        c.lastResult = engine.commands.DriveCommandScsi(engine.driveHandle, c.taskFile, c.dataOut,
-                                                        c.timeoutSeconds, c.sectorCount, c.dataIn,
-                                                        kDirectionRead);
-        return c.lastResult != 0;
+        break;
     default:
         return true;
     }
+    return send(engine, transport, kDirectionRead);
 }
 
 } // namespace sct

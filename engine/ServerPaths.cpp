@@ -1,7 +1,7 @@
 // The firmware server's URL layout.
 #include "engine/ServerPaths.h"
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 // declined question ends the action with no request and no status text.
 #include "engine/ImageNames.h"
 #include "engine/QCDevice.h"
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "ui/QCToolboxDlg.h"
 #include "ui/SecureEraseWarning.h"
 #include "ui/ToolboxBoxes.h"

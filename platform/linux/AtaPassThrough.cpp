@@ -1,7 +1,7 @@
 // The ATA frames through SG_IO.
 #include "platform/linux/PassThroughFrames.h"
 
-#include "platform/PortChecks.h"
+#include "platform/FrameBuffers.h"
 #include "platform/linux/SatCommand.h"
 #include "platform/linux/SatSense.h"
 #include "platform/linux/SgIo.h"
@@ -15,21 +15,10 @@ namespace {
 
 using platform::AtaFrameFields;
 
-// The port driver's checks on the header, in SAT's terms.
-bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
-                 sat::Direction& direction) {
-    platform::PortTransfer transfer = platform::PortTransfer::None;
-    if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
-        return false;
-    direction = transfer == platform::PortTransfer::In    ? sat::Direction::In
-                : transfer == platform::PortTransfer::Out ? sat::Direction::Out
-                                                          : sat::Direction::None;
-    return true;
-}
-
-bool buffersHoldHeader(const platform::IoRequest& request, DWORD headerBytes) {
-    return request.in && request.inSize >= headerBytes && request.out &&
-           request.outSize >= headerBytes;
+sat::Direction directionOf(platform::PortTransfer transfer) {
+    return transfer == platform::PortTransfer::In    ? sat::Direction::In
+           : transfer == platform::PortTransfer::Out ? sat::Direction::Out
+                                                     : sat::Direction::None;
 }
 
 sat::TaskFile taskFileOf(const AtaFrameFields& f) {
@@ -100,88 +89,51 @@ bool runTaskFile(const DiskChannel& disk, const AtaFrameFields& f, sat::Directio
     return false;
 }
 
-template <class Header> void putRegisters(Header& h, const sat::ReturnedRegisters& r) {
-    h.CurrentTaskFile[TaskError] = r.error;
-    h.CurrentTaskFile[TaskCount] = r.count;
-    h.CurrentTaskFile[TaskLbaLow] = r.lbaLow;
-    h.CurrentTaskFile[TaskLbaMid] = r.lbaMid;
-    h.CurrentTaskFile[TaskLbaHigh] = r.lbaHigh;
-    h.CurrentTaskFile[TaskDevice] = r.device;
-    h.CurrentTaskFile[TaskStatus] = r.status;
-    if (r.extend) {
-        h.PreviousTaskFile[TaskCount] = r.countHigh;
-        h.PreviousTaskFile[TaskLbaLow] = r.lbaLowHigh;
-        h.PreviousTaskFile[TaskLbaMid] = r.lbaMidHigh;
-        h.PreviousTaskFile[TaskLbaHigh] = r.lbaHighHigh;
-    }
-}
-
 } // namespace
 
 bool ataPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD& error) {
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_EX);
-    if (!buffersHoldHeader(request, kHeader)) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_EX header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    sat::Direction direction = sat::Direction::None;
-    if (!checkHeader(f, kHeader, disk.maxTransferBytes, direction)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, disk.maxTransferBytes, header, f, transfer) ||
+        !platform::inlineDataFits(request, kHeader, header.DataBufferOffset, f.dataLength,
+                                  transfer)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
-    // Inline data lies behind the header and inside the buffer of its direction.
+    const sat::Direction direction = directionOf(transfer);
     const uint64_t offset = header.DataBufferOffset;
-    const uint64_t end = offset + f.dataLength;
-    if (direction != sat::Direction::None &&
-        (offset < kHeader ||
-         end > (direction == sat::Direction::In ? request.outSize : request.inSize))) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
-
-    // The data goes through a buffer of its own: in and out may be the same.
-    std::vector<uint8_t> data;
-    if (direction == sat::Direction::Out)
-        data.assign(request.in + offset, request.in + end);
-    else if (direction == sat::Direction::In)
-        data.assign(f.dataLength, 0);
+    std::vector<uint8_t> data = platform::frameData(request, offset, f.dataLength, transfer);
 
     sat::ReturnedRegisters registers;
     if (!runTaskFile(disk, f, direction, data.data(), registers, error))
         return false;
-    putRegisters(header, registers);
+    platform::putReturnedRegisters(header, registers);
     std::memcpy(request.out, &header, kHeader);
     request.bytesReturned = kHeader;
     if (direction == sat::Direction::In) {
         std::memcpy(request.out + offset, data.data(), data.size());
-        request.bytesReturned = static_cast<DWORD>(end);
+        request.bytesReturned = static_cast<DWORD>(offset + f.dataLength);
     }
     return true;
 }
 
 bool ataPassThroughDirect(const DiskChannel& disk, platform::IoRequest& request, DWORD& error) {
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
-    if (!buffersHoldHeader(request, kHeader)) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_DIRECT header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    sat::Direction direction = sat::Direction::None;
-    if (!checkHeader(f, kHeader, disk.maxTransferBytes, direction) ||
-        (direction != sat::Direction::None && header.DataBuffer == nullptr)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, disk.maxTransferBytes, header, f, transfer) ||
+        (transfer != platform::PortTransfer::None && header.DataBuffer == nullptr)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
     sat::ReturnedRegisters registers;
-    if (!runTaskFile(disk, f, direction, static_cast<uint8_t*>(header.DataBuffer), registers,
-                     error))
+    if (!runTaskFile(disk, f, directionOf(transfer), static_cast<uint8_t*>(header.DataBuffer),
+                     registers, error))
         return false;
-    putRegisters(header, registers);
+    platform::putReturnedRegisters(header, registers);
     std::memcpy(request.out, &header, kHeader);
     request.bytesReturned = kHeader;
     return true;

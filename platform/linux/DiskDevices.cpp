@@ -2,7 +2,7 @@
 
 #include "platform/linux/ErrnoMap.h"
 #include "platform/linux/PassThroughFrames.h"
-#include "platform/linux/StorageAnswers.h"
+#include "platform/linux/StorageFacts.h"
 
 #include <linux/fs.h>
 

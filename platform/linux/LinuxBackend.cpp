@@ -1,6 +1,7 @@
 // The machine's own drives as a DriveBackend: which path opens which disk.
 #include "platform/linux/LinuxBackend.h"
 
+#include "platform/DevicePathNames.h"
 #include "platform/linux/DiskDevices.h"
 #include "platform/linux/ErrnoMap.h"
 #include "platform/linux/NetworkState.h"
@@ -20,15 +21,17 @@
 namespace linuxdrives {
 
 namespace fs = std::filesystem;
+using devicepaths::kDevicePrefix;
+using devicepaths::kPhysicalDrivePrefix;
+using devicepaths::physicalDriveNumber;
+using devicepaths::startsWithNoCase;
+using devicepaths::toUtf16;
 
 namespace {
 
-constexpr char kPhysicalDrivePrefix[] = "\\\\.\\PHYSICALDRIVE";
-constexpr char kDevicePrefix[] = "\\\\.\\";
-constexpr int kMaxDriveNumber = 999;
 // Disk interfaces: "\\?\sd#sda#{GUID_DEVINTERFACE_DISK}".
 constexpr char kInterfacePrefix[] = "\\\\?\\sd#";
-constexpr char kInterfaceSuffix[] = "#{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+const std::string kInterfaceSuffix = std::string("#") + devicepaths::kDiskInterfaceClass;
 
 constexpr char kSystemDriveVariable[] = "SystemDrive";
 constexpr char kSystemDrive[] = "C:";
@@ -45,53 +48,18 @@ constexpr char kNodeDeniedMessage[] =
     "as root, or give the user access to the node (the disk group) and the program "
     "CAP_SYS_RAWIO.";
 
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-// "\\.\PHYSICALDRIVEn": n, decimal without leading zeros; -1 otherwise.
-int physicalDriveNumber(const std::string& path) {
-    const std::string prefix = kPhysicalDrivePrefix;
-    if (!startsWithNoCase(path, prefix))
-        return -1;
-    const std::string digits = path.substr(prefix.size());
-    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
-        return -1;
-    int n = 0;
-    for (char c : digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n <= kMaxDriveNumber ? n : -1;
-}
-
 // The disk name of an interface path, or empty.
 std::string interfaceDiskName(const std::string& path) {
     const std::string prefix = kInterfacePrefix;
     const std::string suffix = kInterfaceSuffix;
     if (path.size() <= prefix.size() + suffix.size() || !startsWithNoCase(path, prefix) ||
-        !equalNoCase(path.substr(path.size() - suffix.size()), suffix))
+        !devicepaths::pathsEqual(path.substr(path.size() - suffix.size()), suffix))
         return {};
     return path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
 }
 
 std::string interfacePath(const std::string& name) {
     return kInterfacePrefix + name + kInterfaceSuffix;
-}
-
-std::u16string toUtf16(const std::string& latin1) {
-    std::u16string s;
-    for (char c : latin1)
-        s += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return s;
 }
 
 bool rawIoAllowed(const fs::path& root) {
@@ -231,7 +199,7 @@ std::shared_ptr<platform::Device> LinuxBackend::open(const std::string& path, DW
     const int number = physicalDriveNumber(path);
     if (number >= 0)
         return state_->openDrive(number, access, error);
-    if (equalNoCase(path, std::string(kDevicePrefix) + kSystemDrive))
+    if (devicepaths::isVolumePath(path, kSystemDrive))
         return state_->openVolume(error);
     const std::string name = interfaceDiskName(path);
     if (!name.empty())
@@ -261,7 +229,7 @@ bool LinuxBackend::internetConnected() {
 
 bool LinuxBackend::environment(const std::string& name, std::string& value) {
     // The system volume is the root file system, named as Windows names it.
-    if (!equalNoCase(name, kSystemDriveVariable))
+    if (!devicepaths::pathsEqual(name, kSystemDriveVariable))
         return false;
     value = kSystemDrive;
     return true;

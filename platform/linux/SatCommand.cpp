@@ -35,10 +35,10 @@ uint8_t transferFlagsOf(Direction direction) {
 
 std::array<uint8_t, kCdbBytes> ataPassThrough16(const TaskFile& task, Direction direction) {
     std::array<uint8_t, kCdbBytes> cdb{};
-    cdb[0] = kOperationCode;
-    cdb[1] = static_cast<uint8_t>(protocolOf(direction, task.dma) << kProtocolShift) |
-             (task.extend ? kExtendBit : 0);
-    cdb[2] = (direction == Direction::None ? kCkCondBit : 0) | transferFlagsOf(direction);
+    cdb[0] = kPassThrough16;
+    cdb[kProtocolByte] = static_cast<uint8_t>(protocolOf(direction, task.dma) << kProtocolShift) |
+                         (task.extend ? kExtendBit : 0);
+    cdb[kFlagsByte] = (direction == Direction::None ? kCkCondBit : 0) | transferFlagsOf(direction);
     const uint8_t* r = task.current;
     cdb[kFeatures] = r[0];
     cdb[kCount] = r[1];

@@ -2,37 +2,17 @@
 // block. The registers a translator returns are read by SatSense.h.
 #pragma once
 
+#include "platform/SatWire.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace linuxdrives::sat {
 
-constexpr uint8_t kOperationCode = 0x85;
-constexpr size_t kCdbBytes = 16;
-
-// Byte 1: MULTIPLE_COUNT (7-5), PROTOCOL (4-1), EXTEND (0).
-constexpr int kProtocolShift = 1;
-constexpr uint8_t kExtendBit = 0x01;
-enum Protocol : uint8_t {
-    kNonData = 3,
-    kPioDataIn = 4,
-    kPioDataOut = 5,
-    kDma = 6,
-};
-// Byte 2: OFF_LINE (7-6), CK_COND (5), T_TYPE (4), T_DIR (3), BYT_BLOK (2), T_LENGTH (1-0).
-constexpr uint8_t kCkCondBit = 0x20;
-constexpr uint8_t kTDirFromDevice = 0x08;
-constexpr uint8_t kBytBlokBit = 0x04;     // the length counts 512-byte blocks
-constexpr uint8_t kTLengthInCount = 0x02; // the length is in the count register
-
-// Register bytes: each register's high-order byte precedes its low byte.
-constexpr int kFeaturesHigh = 3, kFeatures = 4;
-constexpr int kCountHigh = 5, kCount = 6;
-constexpr int kLbaLowHigh = 7, kLbaLow = 8;
-constexpr int kLbaMidHigh = 9, kLbaMid = 10;
-constexpr int kLbaHighHigh = 11, kLbaHigh = 12;
-constexpr int kDevice = 13, kCommand = 14;
+// The command block's layout is SatWire.h's.
+using namespace satwire;
+constexpr size_t kCdbBytes = kPassThrough16Bytes;
 
 enum class Direction { None, In, Out };
 

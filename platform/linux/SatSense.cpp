@@ -14,18 +14,13 @@ constexpr size_t kLibataLbaLow = 17;
 constexpr size_t kFixedMinimumBytes = 12; // through either layout's registers
 constexpr uint8_t kFixedExtendBit = 0x80;
 
-// Descriptor-format sense positions.
-constexpr size_t kDescriptorAdditionalLength = 7;
-constexpr size_t kDescriptorHeaderBytes = 8;
-constexpr uint8_t kDescriptorExtendBit = 0x01;
-
 bool fromDescriptorSense(const uint8_t* sense, size_t bytes, ReturnedRegisters& out) {
-    if (bytes < kDescriptorHeaderBytes)
+    if (bytes < kSenseHeaderBytes)
         return false;
-    size_t end = kDescriptorHeaderBytes + sense[kDescriptorAdditionalLength];
+    size_t end = kSenseHeaderBytes + sense[kAdditionalLengthByte];
     if (end > bytes)
         end = bytes;
-    for (size_t at = kDescriptorHeaderBytes; at + 2 <= end; at += 2 + sense[at + 1]) {
+    for (size_t at = kSenseHeaderBytes; at + 2 <= end; at += 2 + sense[at + 1]) {
         const uint8_t* d = sense + at;
         if (d[0] != kAtaReturnDescriptor)
             continue;
@@ -50,7 +45,7 @@ bool fromDescriptorSense(const uint8_t* sense, size_t bytes, ReturnedRegisters& 
 }
 
 bool plausibleStatus(uint8_t status) {
-    return (status & kStatusBusy) == 0 && (status & kStatusReady) != 0;
+    return (status & kStatusBusy) == 0 && (status & kStatusDrdy) != 0;
 }
 
 uint8_t byteAt(const uint8_t* sense, size_t bytes, size_t at) {

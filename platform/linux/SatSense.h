@@ -3,45 +3,17 @@
 // reads no byte past `bytes`, whatever they hold.
 #pragma once
 
+#include "platform/SatWire.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace linuxdrives::sat {
 
-constexpr uint8_t kResponseCodeMask = 0x7F;
-constexpr uint8_t kFixedCurrent = 0x70;
-constexpr uint8_t kFixedDeferred = 0x71;
-constexpr uint8_t kDescriptorCurrent = 0x72;
-constexpr uint8_t kDescriptorDeferred = 0x73;
-constexpr uint8_t kSenseKeyMask = 0x0F;
-constexpr uint8_t kAsqAtaInformationAvailable = 0x1D; // with ASC 00h
-// The ATA Status Return descriptor of descriptor-format sense.
-constexpr uint8_t kAtaReturnDescriptor = 0x09;
-constexpr uint8_t kAtaReturnDescriptorLength = 0x0C;
+// The sense layouts and the register bits are SatWire.h's.
+using namespace satwire;
 
-// ATA Status bits.
-constexpr uint8_t kStatusBusy = 0x80;
-constexpr uint8_t kStatusReady = 0x40; // DRDY
-constexpr uint8_t kStatusDeviceFault = 0x20;
-constexpr uint8_t kStatusErr = 0x01;
-// What a drive reports after a command that completed: DRDY and DSC.
-constexpr uint8_t kStatusCompleted = 0x50;
-
-// The output registers: Error in place of features, Status in place of command.
-struct ReturnedRegisters {
-    uint8_t error = 0;
-    uint8_t count = 0;
-    uint8_t lbaLow = 0;
-    uint8_t lbaMid = 0;
-    uint8_t lbaHigh = 0;
-    uint8_t device = 0;
-    uint8_t status = 0;
-    bool extend = false;
-    uint8_t countHigh = 0;
-    uint8_t lbaLowHigh = 0;
-    uint8_t lbaMidHigh = 0;
-    uint8_t lbaHighHigh = 0;
-};
+using ReturnedRegisters = AtaOutputRegisters;
 
 // The registers in `bytes` bytes of sense data (null or empty: none).
 //

@@ -1,7 +1,7 @@
 // The SCSI frame through SG_IO, its command block as given.
 #include "platform/linux/PassThroughFrames.h"
 
-#include "platform/PortChecks.h"
+#include "platform/FrameBuffers.h"
 #include "platform/linux/SgIo.h"
 
 #include <algorithm>
@@ -12,42 +12,24 @@ namespace linuxdrives {
 
 namespace {
 
-constexpr DWORD kHeader = sizeof(SCSI_PASS_THROUGH);
-
-// The port driver's checks, in this back end's terms.
-bool checkFrame(const SCSI_PASS_THROUGH& h, const platform::IoRequest& request,
-                uint32_t maxTransfer, Transfer& transfer) {
-    platform::PortTransfer t = platform::PortTransfer::None;
-    if (!platform::checkScsiFrame(h, request, maxTransfer, t))
-        return false;
-    transfer = t == platform::PortTransfer::In    ? Transfer::FromDevice
-               : t == platform::PortTransfer::Out ? Transfer::ToDevice
-                                                  : Transfer::None;
-    return true;
+Transfer transferOf(platform::PortTransfer t) {
+    return t == platform::PortTransfer::In    ? Transfer::FromDevice
+           : t == platform::PortTransfer::Out ? Transfer::ToDevice
+                                              : Transfer::None;
 }
 
 } // namespace
 
 bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD& error) {
-    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     SCSI_PASS_THROUGH header;
-    std::memcpy(&header, request.in, kHeader);
-    Transfer transfer = Transfer::None;
-    if (!checkFrame(header, request, disk.maxTransferBytes, transfer)) {
+    platform::PortTransfer t = platform::PortTransfer::None;
+    if (!platform::readScsiFrame(request, disk.maxTransferBytes, header, t)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
-
-    // The data goes through a buffer of its own: in and out may be the same.
-    const uint32_t offset = header.DataBufferOffset;
-    std::vector<uint8_t> data;
-    if (transfer == Transfer::ToDevice)
-        data.assign(request.in + offset, request.in + offset + header.DataTransferLength);
-    else if (transfer == Transfer::FromDevice)
-        data.assign(header.DataTransferLength, 0);
+    const Transfer transfer = transferOf(t);
+    std::vector<uint8_t> data =
+        platform::frameData(request, header.DataBufferOffset, header.DataTransferLength, t);
 
     SgCommand command;
     command.cdb = header.Cdb;
@@ -61,25 +43,12 @@ bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWOR
     if (error != ERROR_SUCCESS)
         return false;
 
-    header.ScsiStatus = outcome.scsiStatus;
-    header.DataTransferLength = outcome.transferred;
-    size_t senseBytes = 0;
-    // CHECK CONDITION may come without sense bytes: nothing to copy then.
-    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION)
-        senseBytes = std::min<size_t>(header.SenseInfoLength, outcome.sense.size());
-    if (senseBytes > 0)
-        std::memcpy(request.out + header.SenseInfoOffset, outcome.sense.data(), senseBytes);
-    header.SenseInfoLength = static_cast<UCHAR>(senseBytes);
-    std::memcpy(request.out, &header, kHeader);
-
-    uint64_t returned = kHeader;
-    if (transfer == Transfer::FromDevice && outcome.transferred > 0) {
-        std::memcpy(request.out + offset, data.data(), outcome.transferred);
-        returned = std::max<uint64_t>(returned, uint64_t(offset) + outcome.transferred);
-    }
-    if (senseBytes > 0)
-        returned = std::max<uint64_t>(returned, uint64_t(header.SenseInfoOffset) + senseBytes);
-    request.bytesReturned = static_cast<DWORD>(returned);
+    platform::ScsiOutcome answer;
+    answer.status = outcome.scsiStatus;
+    answer.dataIn = transfer == Transfer::FromDevice ? data.data() : nullptr;
+    answer.transferred = outcome.transferred;
+    answer.sense = &outcome.sense;
+    platform::putScsiAnswer(header, request, answer);
     return true;
 }
 

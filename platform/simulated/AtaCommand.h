@@ -3,23 +3,23 @@
 // drive reports back in its output registers.
 #pragma once
 
+#include "platform/SatWire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace simulated {
 
-constexpr size_t kSectorBytes = 512;
+using satwire::kSectorBytes;
 
-// ATA status and error register bits.
-constexpr uint8_t kStatusDrdy = 0x40;         // device ready
-constexpr uint8_t kStatusErr = 0x01;          // the command failed; see Error
-constexpr uint8_t kStatusSeekComplete = 0x10; // DSC, set by drives on completion
-constexpr uint8_t kStatusCompleted = kStatusDrdy | kStatusSeekComplete; // 50h
-// A failed command: DRDY and ERR, as the kernel hands the registers of an
-// aborted command back (DSC is not set then).
-constexpr uint8_t kStatusFailed = kStatusDrdy | kStatusErr; // 41h
-constexpr uint8_t kErrorAbort = 0x04;                       // ABRT: command aborted
+using satwire::kErrorAbort;
+using satwire::kStatusCompleted;
+using satwire::kStatusDrdy;
+using satwire::kStatusErr;
+using satwire::kStatusFailed;
+using satwire::kStatusSeekComplete;
+
 // What a drive reports after DEVICE RESET: the diagnostic code 01h (no
 // error) in Error with ERR clear, and the ATA signature in count and LBA.
 constexpr uint8_t kErrorDiagnosticPassed = 0x01;
@@ -49,21 +49,7 @@ struct AtaRegisters {
 enum class DataPhase { None, In, Out };
 
 // The output registers: Error in place of features, Status in place of command.
-struct AtaResult {
-    uint8_t error = 0;
-    uint8_t count = 0;
-    uint8_t lbaLow = 0;
-    uint8_t lbaMid = 0;
-    uint8_t lbaHigh = 0;
-    uint8_t device = 0;
-    uint8_t status = kStatusCompleted;
-    uint8_t countHigh = 0;
-    uint8_t lbaLowHigh = 0;
-    uint8_t lbaMidHigh = 0;
-    uint8_t lbaHighHigh = 0;
-
-    bool failed() const { return (status & kStatusErr) != 0; }
-};
+using AtaResult = satwire::AtaOutputRegisters;
 
 // One command on its way through the drive. data holds the data-out bytes as
 // sent, or is the zeroed data-in buffer of the transfer's length for the

@@ -1,7 +1,8 @@
 #include "platform/simulated/AtaFrames.h"
 
-#include "platform/PortChecks.h"
+#include "platform/FrameBuffers.h"
 #include "platform/simulated/AtaExecution.h"
+#include "platform/simulated/FrameGate.h"
 
 #include <cstring>
 
@@ -31,43 +32,12 @@ AtaRegisters decodeTaskFile(const AtaFrameFields& f) {
     return r;
 }
 
-// The output registers go back in the task-file arrays of the header.
+// The output registers go back in the task-file arrays of the header, the
+// high-order bytes when the command was a 48-bit one.
 template <class Header> void encodeResult(Header& h, const AtaResult& r, bool extend) {
-    h.CurrentTaskFile[TaskError] = r.error;
-    h.CurrentTaskFile[TaskCount] = r.count;
-    h.CurrentTaskFile[TaskLbaLow] = r.lbaLow;
-    h.CurrentTaskFile[TaskLbaMid] = r.lbaMid;
-    h.CurrentTaskFile[TaskLbaHigh] = r.lbaHigh;
-    h.CurrentTaskFile[TaskDevice] = r.device;
-    h.CurrentTaskFile[TaskStatus] = r.status;
-    if (extend) {
-        h.PreviousTaskFile[TaskCount] = r.countHigh;
-        h.PreviousTaskFile[TaskLbaLow] = r.lbaLowHigh;
-        h.PreviousTaskFile[TaskLbaMid] = r.lbaMidHigh;
-        h.PreviousTaskFile[TaskLbaHigh] = r.lbaHighHigh;
-    }
-}
-
-// The port driver's checks on the header, in this drive's terms.
-bool checkHeader(const AtaFrameFields& f, USHORT expectedLength, uint32_t maxTransfer,
-                 DataPhase& phase) {
-    platform::PortTransfer transfer = platform::PortTransfer::None;
-    if (!platform::checkAtaHeader(f, expectedLength, maxTransfer, transfer))
-        return false;
-    phase = transfer == platform::PortTransfer::In    ? DataPhase::In
-            : transfer == platform::PortTransfer::Out ? DataPhase::Out
-                                                      : DataPhase::None;
-    return true;
-}
-
-struct DriveGate {
-    bool acceptsAta;
-    uint32_t maxTransfer;
-};
-
-DriveGate gateOf(DriveCore& core) {
-    std::lock_guard<std::mutex> lock(core.stateMutex);
-    return {core.state.description.acceptsAtaPassThrough, core.state.description.maxTransferBytes};
+    AtaResult returned = r;
+    returned.extend = extend;
+    platform::putReturnedRegisters(h, returned);
 }
 
 RequestKey keyOf(DWORD code, const AtaRegisters& r) {
@@ -81,40 +51,29 @@ RequestKey keyOf(DWORD code, const AtaRegisters& r) {
 } // namespace
 
 bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& error) {
-    const DriveGate gate = gateOf(core);
+    const FrameGate gate = gateOf(core);
     if (!gate.acceptsAta) {
         error = ERROR_INVALID_FUNCTION;
         return false;
     }
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_EX);
-    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_EX header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    DataPhase phase = DataPhase::None;
-    if (!checkHeader(f, kHeader, gate.maxTransfer, phase)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, gate.maxTransfer, header, f, transfer) ||
+        !platform::inlineDataFits(request, kHeader, header.DataBufferOffset, f.dataLength,
+                                  transfer)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
-    // Inline data lies behind the header and inside the buffer of its direction.
+    const DataPhase phase = phaseOf(transfer);
     const uint64_t offset = header.DataBufferOffset;
     const uint64_t end = offset + f.dataLength;
-    if (phase != DataPhase::None &&
-        (offset < kHeader || end > (phase == DataPhase::In ? request.outSize : request.inSize))) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
 
     AtaExchange x;
     x.in = decodeTaskFile(f);
     x.phase = phase;
-    if (phase == DataPhase::Out)
-        x.data.assign(request.in + offset, request.in + end);
-    else if (phase == DataPhase::In)
-        x.data.assign(f.dataLength, 0);
+    x.data = platform::frameData(request, offset, f.dataLength, transfer);
 
     const AtaRun run =
         runAtaCommand(core, x, f.timeout, core.faults.take(keyOf(request.code, x.in)));
@@ -135,25 +94,21 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
 
 bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, DWORD& error,
                                 std::vector<uint8_t>& directData) {
-    const DriveGate gate = gateOf(core);
+    const FrameGate gate = gateOf(core);
     if (!gate.acceptsAta) {
         error = ERROR_INVALID_FUNCTION;
         return false;
     }
     constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
-    if (!request.in || request.inSize < kHeader || !request.out || request.outSize < kHeader) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
     ATA_PASS_THROUGH_DIRECT header;
-    std::memcpy(&header, request.in, kHeader);
-    const AtaFrameFields f = platform::ataFrameFields(header);
-    DataPhase phase = DataPhase::None;
-    if (!checkHeader(f, kHeader, gate.maxTransfer, phase) ||
-        (phase != DataPhase::None && header.DataBuffer == nullptr)) {
+    AtaFrameFields f;
+    platform::PortTransfer transfer = platform::PortTransfer::None;
+    if (!platform::readAtaFrame(request, gate.maxTransfer, header, f, transfer) ||
+        (transfer != platform::PortTransfer::None && header.DataBuffer == nullptr)) {
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
+    const DataPhase phase = phaseOf(transfer);
     auto* buffer = static_cast<uint8_t*>(header.DataBuffer);
 
     AtaExchange x;

@@ -28,9 +28,9 @@
 // check does not know: its IDENTIFY cannot be read and it is not listed.
 // Drives 0 and 5 are other makers' drives, never listed.
 //   inquiry_vendor_specific   INQUIRY bytes from 36 on (drive 7's BIOS version)
-#include "engine/Settings.h"
 #include "platform/simulated/DemoSmart.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "settings/Settings.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -18,21 +18,12 @@ constexpr size_t kSorvikRevisionOffset = 256;
 constexpr char kTextOrderMark = '1';
 
 // Zentria platform.
-constexpr uint32_t kImageMagic = 0x704C37DF;
-constexpr size_t kDeviceHeaderOffsetField = 12;
-constexpr uint32_t kDeviceMagic = 0xE0030CC2;
-constexpr size_t kDeviceHeaderBytes = 80;
 constexpr size_t kVersionOffset = 32;
 constexpr size_t kVersionBytes = 4;
 constexpr size_t kPrefixChars = 2;
 
 constexpr size_t kIntegrityByte = 510;
 constexpr uint8_t kIntegritySignature = 0xA5;
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
 
 // The 8 characters as an ATA string: the first of each pair in the high byte.
 void putText(Sector& identify, const std::array<char, kRevisionBytes>& text) {
@@ -58,10 +49,8 @@ bool takeSorvik(const std::vector<uint8_t>& image, Sector& identify) {
 }
 
 bool takeZentria(const std::vector<uint8_t>& image, Sector& identify) {
-    if (image.size() < kDeviceHeaderOffsetField + 4 || le32(image, 0) != kImageMagic)
-        return false;
-    const uint64_t header = le32(image, kDeviceHeaderOffsetField);
-    if (header + kDeviceHeaderBytes > image.size() || le32(image, header) != kDeviceMagic)
+    uint64_t header = 0;
+    if (!zentriaDeviceHeader(image, header))
         return false;
     if (zentriaChecksumWrong(image)) // not an image the maker built for the drive
         return false;

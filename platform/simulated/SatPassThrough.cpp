@@ -8,41 +8,7 @@ namespace simulated {
 
 namespace {
 
-constexpr size_t kSat16Length = 16;
-
-// Byte 1: MULTIPLE_COUNT (7-5), PROTOCOL (4-1), EXTEND (0).
-constexpr int kProtocolByte = 1;
-constexpr int kProtocolShift = 1;
-constexpr uint8_t kProtocolMask = 0x0F;
-constexpr uint8_t kExtendBit = 0x01;
-// Byte 2: OFF_LINE (7-6), CK_COND (5), T_TYPE (4), T_DIR (3), BYT_BLOK (2), T_LENGTH (1-0).
-constexpr int kFlagsByte = 2;
-constexpr uint8_t kCkCondBit = 0x20;
-constexpr uint8_t kTTypeBit = 0x10;
-constexpr uint8_t kTDirBit = 0x08; // 1: from the device
-constexpr uint8_t kBytBlokBit = 0x04;
-constexpr uint8_t kTLengthMask = 0x03;
-
-// Register bytes: the high-order byte of each register precedes its low byte.
-constexpr int kFeaturesHigh = 3, kFeatures = 4;
-constexpr int kCountHigh = 5, kCount = 6;
-constexpr int kLbaLowHigh = 7, kLbaLow = 8;
-constexpr int kLbaMidHigh = 9, kLbaMid = 10;
-constexpr int kLbaHighHigh = 11, kLbaHigh = 12;
-constexpr int kDevice = 13, kCommand = 14;
-
-enum Protocol : uint8_t {
-    kHardReset = 0,
-    kSoftReset = 1,
-    kNonData = 3,
-    kPioDataIn = 4,
-    kPioDataOut = 5,
-    kDma = 6,
-    kDeviceDiagnostic = 8,
-    kUdmaDataIn = 10,
-    kUdmaDataOut = 11,
-    kReturnResponse = 15,
-};
+using namespace satwire;
 
 // The protocols this drive's translator carries out; the resets, device
 // diagnostic, FPDMA and the response-information request it refuses.
@@ -78,7 +44,7 @@ SatBlock decode(const std::vector<uint8_t>& cdb) {
     const uint8_t flags = cdb[kFlagsByte];
     b.ckCond = flags & kCkCondBit;
     b.tType = flags & kTTypeBit;
-    b.fromDevice = flags & kTDirBit;
+    b.fromDevice = flags & kTDirFromDevice;
     b.blocks = flags & kBytBlokBit;
     b.tLength = flags & kTLengthMask;
 
@@ -105,14 +71,14 @@ SatBlock decode(const std::vector<uint8_t>& cdb) {
 } // namespace
 
 void describeSatPassThrough16(const std::vector<uint8_t>& cdb, RequestKey& key) {
-    if (cdb.size() < kSat16Length)
+    if (cdb.size() < kPassThrough16Bytes)
         return;
     key.ataCommand = cdb[kCommand];
     key.ataFeature = cdb[kFeatures];
 }
 
 bool satPassThrough16(DriveCore& core, ScsiExchange& x, DWORD& error) {
-    if (x.cdb.size() != kSat16Length) {
+    if (x.cdb.size() != kPassThrough16Bytes) {
         checkCondition(x, descriptorSense(kSenseIllegalRequest, kAscInvalidFieldInCdb, kAscqNone));
         return true;
     }
@@ -140,19 +106,21 @@ bool satPassThrough16(DriveCore& core, ScsiExchange& x, DWORD& error) {
         error = run.error;
         return false;
     }
+    // The returned registers say whether the command was a 48-bit one.
+    AtaResult returned = ata.out;
+    returned.extend = block.extend;
     if (ata.out.failed()) {
         // A translator reports a failed ATA command as ABORTED COMMAND with
         // the registers in an ATA Status Return descriptor.
-        checkCondition(
-            x, ataReturnSense(kSenseAbortedCommand, kAscNone, kAscqNone, ata.out, block.extend));
+        checkCondition(x, ataReturnSense(kSenseAbortedCommand, kAscNone, kAscqNone, returned));
         return true;
     }
     x.transferred = ata.transferred;
     if (block.ckCond) {
         // CK_COND asks for the registers even on success.
         x.status = SCSISTAT_CHECK_CONDITION;
-        x.sense = ataReturnSense(kSenseRecoveredError, kAscNone, kAscqAtaInformationAvailable,
-                                 ata.out, block.extend);
+        x.sense =
+            ataReturnSense(kSenseRecoveredError, kAscNone, kAscqAtaInformationAvailable, returned);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // The read-only vendor actions: the diagnostic sector (vendor data and a
 // fresh unlock challenge) and the flash identification.
+#include "platform/simulated/LittleEndian.h"
 #include "platform/simulated/SctActions.h"
 
 #include <openssl/rand.h>
@@ -26,16 +27,6 @@ constexpr size_t kSignatureOffset = 240;
 // the first in the high byte) from byte 170.
 constexpr size_t kFlashIdOffset = 170;
 constexpr size_t kFlashIdBytes = 80;
-
-void putLe16(Sector& s, size_t at, uint16_t v) {
-    s[at] = v & 0xFF;
-    s[at + 1] = v >> 8;
-}
-
-void putLe32(Sector& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The drive's random source; should libcrypto fail, the standard library's.
 void randomBytes(uint8_t* out, size_t n) {

@@ -1,7 +1,8 @@
 #include "platform/simulated/SctFacts.h"
+#include "platform/simulated/LittleEndian.h"
 
-#include "engine/Settings.h"
 #include "platform/simulated/TextExcerpt.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -83,16 +84,6 @@ bool parseBytes16(const std::string& text, std::array<uint8_t, 16>& out) {
     }
     out = bytes;
     return true;
-}
-
-void putLe16(Sector& s, size_t at, uint16_t v) {
-    s[at] = v & 0xFF;
-    s[at + 1] = v >> 8;
-}
-
-void putLe32(Sector& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Why a value was refused: the value's excerpt and what the key takes.

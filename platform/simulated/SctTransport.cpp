@@ -2,6 +2,7 @@
 // vendor action, and the answer log. An accepted action keeps the drive busy
 // for its set number of status reads; a refused one is aborted.
 #include "platform/simulated/DriveCore.h"
+#include "platform/simulated/LittleEndian.h"
 #include "platform/simulated/SctActions.h"
 
 #include <algorithm>
@@ -40,15 +41,6 @@ const ActionEntry kActions[] = {
     {0xC003, 0, "format data read", formatDataRead},
     {0xC003, 2, "format data write", formatDataWrite},
 };
-
-uint16_t le16(const uint8_t* at) {
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
-
-void putLe16(std::vector<uint8_t>& data, size_t at, uint16_t v) {
-    data[at] = v & 0xFF;
-    data[at + 1] = v >> 8;
-}
 
 const ActionEntry* findAction(uint16_t action, uint16_t function, bool& knownAction) {
     knownAction = false;

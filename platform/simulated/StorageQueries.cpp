@@ -1,181 +1,34 @@
-// Behaviour follows the Windows disk class driver: a query it does not serve
-// fails with ERROR_INVALID_FUNCTION; an output buffer too small for even the
-// fixed part fails with ERROR_INSUFFICIENT_BUFFER; a property descriptor that
-// does not fit whole is cut to the buffer (its Size field still tells the
-// full size), which is how callers ask for the size first.
 #include "platform/simulated/StorageQueries.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace simulated {
 
 namespace {
 
-// STATUS_INFO_LENGTH_MISMATCH as Win32 reports it: the input query is short.
-constexpr DWORD kErrorBadLength = 24;
-// Version and Size, the header every storage descriptor starts with.
-constexpr DWORD kDescriptorHeaderBytes = 8;
-
 constexpr DWORD kBytesPerSector = 512;
-constexpr DWORD kSectorsPerTrack = 63;
-constexpr DWORD kTracksPerCylinder = 255;
-
-// A descriptor answer: copies what fits of the descriptor into the output.
-template <class Descriptor>
-bool answerDescriptor(const Descriptor& d, const STORAGE_PROPERTY_QUERY& query,
-                      platform::IoRequest& request, DWORD& error) {
-    if (query.QueryType == PropertyExistsQuery) {
-        request.bytesReturned = 0;
-        return true;
-    }
-    if (request.outSize < kDescriptorHeaderBytes || !request.out) {
-        error = ERROR_INSUFFICIENT_BUFFER;
-        return false;
-    }
-    const DWORD n = std::min<DWORD>(request.outSize, sizeof(Descriptor));
-    std::memcpy(request.out, &d, n);
-    request.bytesReturned = n;
-    return true;
-}
-
-STORAGE_MINIPORT_DESCRIPTOR miniportDescriptor(const DriveDescription& d) {
-    STORAGE_MINIPORT_DESCRIPTOR m{};
-    m.Version = sizeof(m);
-    m.Size = sizeof(m);
-    m.Portdriver = static_cast<STORAGE_PORT_CODE_SET>(d.portDriver);
-    m.LUNResetSupported = 1;
-    m.TargetResetSupported = 1;
-    return m;
-}
-
-STORAGE_ADAPTER_DESCRIPTOR adapterDescriptor(const DriveDescription& d) {
-    STORAGE_ADAPTER_DESCRIPTOR a{};
-    a.Version = sizeof(a);
-    a.Size = sizeof(a);
-    a.MaximumTransferLength = d.maxTransferBytes;
-    a.MaximumPhysicalPages = d.maxTransferBytes / 4096 + 1;
-    a.AlignmentMask = 1; // word-aligned buffers, as AHCI adapters ask
-    a.CommandQueueing = 1;
-    a.AcceleratedTransfer = 1;
-    a.BusType = static_cast<BYTE>(d.busType);
-    a.BusMajorVersion = 1;
-    return a;
-}
-
-bool queryProperty(const DriveDescription& d, platform::IoRequest& request, DWORD& error) {
-    if (!request.in || request.inSize < sizeof(STORAGE_PROPERTY_QUERY)) {
-        error = kErrorBadLength;
-        return false;
-    }
-    STORAGE_PROPERTY_QUERY query;
-    std::memcpy(&query, request.in, sizeof(query));
-    if (query.QueryType != PropertyStandardQuery && query.QueryType != PropertyExistsQuery) {
-        error = ERROR_INVALID_PARAMETER;
-        return false;
-    }
-    switch (query.PropertyId) {
-    case StorageMiniportProperty:
-        if (d.portDriver < 0)
-            break;
-        return answerDescriptor(miniportDescriptor(d), query, request, error);
-    case StorageAdapterProperty:
-        if (d.busType < 0)
-            break;
-        return answerDescriptor(adapterDescriptor(d), query, request, error);
-    default:
-        break;
-    }
-    error = ERROR_INVALID_FUNCTION;
-    return false;
-}
-
-bool driveGeometry(const DriveDescription& d, platform::IoRequest& request, DWORD& error) {
-    if (!d.geometrySupported) {
-        error = ERROR_INVALID_FUNCTION;
-        return false;
-    }
-    if (!request.out || request.outSize < sizeof(DISK_GEOMETRY)) {
-        error = ERROR_INSUFFICIENT_BUFFER;
-        return false;
-    }
-    const DISK_GEOMETRY g = geometryOf(d);
-    std::memcpy(request.out, &g, sizeof(g));
-    request.bytesReturned = sizeof(g);
-    return true;
-}
-
-bool driveGeometryEx(const DriveDescription& d, platform::IoRequest& request, DWORD& error) {
-    // The geometry and the disk size; the partition and detection data that
-    // Windows appends after them are not given.
-    constexpr DWORD kAnswerBytes = offsetof(DISK_GEOMETRY_EX, Data);
-    if (!d.geometryExSupported) {
-        error = ERROR_INVALID_FUNCTION;
-        return false;
-    }
-    if (!request.out || request.outSize < kAnswerBytes) {
-        error = ERROR_INSUFFICIENT_BUFFER;
-        return false;
-    }
-    DISK_GEOMETRY_EX g{};
-    g.Geometry = geometryOf(d);
-    g.DiskSize.QuadPart = static_cast<LONGLONG>(d.capacityBytes);
-    std::memcpy(request.out, &g, kAnswerBytes);
-    request.bytesReturned = kAnswerBytes;
-    return true;
-}
 
 } // namespace
-
-bool isStorageQuery(DWORD code) {
-    return code == IOCTL_STORAGE_QUERY_PROPERTY || code == IOCTL_STORAGE_GET_DEVICE_NUMBER ||
-           code == IOCTL_DISK_GET_DRIVE_GEOMETRY || code == IOCTL_DISK_GET_DRIVE_GEOMETRY_EX;
-}
 
 DISK_GEOMETRY geometryOf(const DriveDescription& d) {
     if (d.geometry.Cylinders.QuadPart != 0)
         return d.geometry;
-    DISK_GEOMETRY g{};
-    g.MediaType = FixedMedia;
-    g.BytesPerSector = kBytesPerSector;
-    g.SectorsPerTrack = kSectorsPerTrack;
-    g.TracksPerCylinder = kTracksPerCylinder;
-    g.Cylinders.QuadPart = static_cast<LONGLONG>(
-        d.capacityBytes / (uint64_t(kBytesPerSector) * kSectorsPerTrack * kTracksPerCylinder));
-    return g;
-}
-
-bool answerDeviceNumber(DWORD deviceNumber, DWORD partitionNumber, platform::IoRequest& request,
-                        DWORD& error) {
-    if (!request.out || request.outSize < sizeof(STORAGE_DEVICE_NUMBER)) {
-        error = ERROR_INSUFFICIENT_BUFFER;
-        return false;
-    }
-    STORAGE_DEVICE_NUMBER n{FILE_DEVICE_DISK, deviceNumber, partitionNumber};
-    std::memcpy(request.out, &n, sizeof(n));
-    request.bytesReturned = sizeof(n);
-    return true;
+    return storage::derivedGeometry(d.capacityBytes, kBytesPerSector, FixedMedia);
 }
 
 bool answerStorageQuery(const DriveDescription& d, platform::IoRequest& request, DWORD& error) {
-    switch (request.code) {
-    case IOCTL_STORAGE_QUERY_PROPERTY:
-        return queryProperty(d, request, error);
-    case IOCTL_STORAGE_GET_DEVICE_NUMBER:
-        if (!d.deviceNumberSupported) {
-            error = ERROR_INVALID_FUNCTION;
-            return false;
-        }
-        // A whole disk is partition 0.
-        return answerDeviceNumber(static_cast<DWORD>(d.driveNumber), 0, request, error);
-    case IOCTL_DISK_GET_DRIVE_GEOMETRY:
-        return driveGeometry(d, request, error);
-    case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX:
-        return driveGeometryEx(d, request, error);
-    default:
-        error = ERROR_INVALID_FUNCTION;
-        return false;
-    }
+    storage::DiskAnswers answers;
+    answers.portDriver = d.portDriver;
+    answers.busType = d.busType;
+    answers.maxTransferBytes = d.maxTransferBytes;
+    answers.deviceNumberSupported = d.deviceNumberSupported;
+    answers.deviceNumber = static_cast<DWORD>(d.driveNumber);
+    answers.geometrySupported = d.geometrySupported;
+    answers.geometryExSupported = d.geometryExSupported;
+    answers.geometry = [&d](DISK_GEOMETRY& geometry, uint64_t& sizeBytes) {
+        geometry = geometryOf(d);
+        sizeBytes = d.capacityBytes;
+        return DWORD(ERROR_SUCCESS);
+    };
+    return storage::answerStorageQuery(answers, request, error);
 }
 
 } // namespace simulated

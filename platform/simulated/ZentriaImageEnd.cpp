@@ -23,13 +23,6 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
            uint32_t(b[at + 3]) << 24;
 }
 
-bool hasHeaders(const std::vector<uint8_t>& image) {
-    if (image.size() < kChecksumField + 2 || le32(image, 0) != kImageMagic)
-        return false;
-    const uint64_t header = le32(image, kDeviceHeaderOffsetField);
-    return header + kDeviceHeaderBytes <= image.size() && le32(image, header) == kDeviceMagic;
-}
-
 bool closesImage(uint8_t subcommand, size_t blocks) {
     return subcommand == kLastSegment || subcommand == kLastSpecialSegment ||
            (subcommand == kFirstSegment && blocks < kWholeSegmentBlocks);
@@ -37,8 +30,17 @@ bool closesImage(uint8_t subcommand, size_t blocks) {
 
 } // namespace
 
+bool zentriaDeviceHeader(const std::vector<uint8_t>& image, uint64_t& at) {
+    if (image.size() < kDeviceHeaderOffsetField + 4 || le32(image, 0) != kImageMagic)
+        return false;
+    at = le32(image, kDeviceHeaderOffsetField);
+    return at + kDeviceHeaderBytes <= image.size() && le32(image, at) == kDeviceMagic;
+}
+
 bool zentriaChecksumWrong(const std::vector<uint8_t>& image) {
-    if (!hasHeaders(image))
+    // Both headers, 80 bytes and more, hold the checksum field.
+    uint64_t header = 0;
+    if (!zentriaDeviceHeader(image, header))
         return false;
     const uint64_t length = le32(image, kChecksumLengthField);
     if (length > image.size())

@@ -28,6 +28,11 @@ struct DriveState;
 // pending image is then dropped).
 bool endZentriaSegment(DriveState& drive, uint8_t subcommand, size_t blocks);
 
+// Whether the image carries both headers: the image header with its magic,
+// and the device header it points to (its offset at image byte 12), whole
+// and with its magic; at: that offset.
+bool zentriaDeviceHeader(const std::vector<uint8_t>& image, uint64_t& at);
+
 // Whether the image carries both headers and a wrong checksum.
 bool zentriaChecksumWrong(const std::vector<uint8_t>& image);
 

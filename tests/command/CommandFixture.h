@@ -3,11 +3,12 @@
 #pragma once
 
 #include "command/DriveCommands.h"
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 #include "platform/Clock.h"
 #include "platform/DriveBackend.h"
 #include "platform/Heap.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "tests/support/TestBytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -135,15 +136,6 @@ protected:
 
 // Little-endian field readers for frames as raw bytes, so that the expected
 // layout is written out here rather than taken from the code's structures.
-inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
-           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-}
-inline std::vector<uint8_t> slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
-    if (at + n > b.size())
-        return {};
-    return std::vector<uint8_t>(b.begin() + at, b.begin() + at + n);
-}
+using testbytes::le16;
+using testbytes::le32;
+using testbytes::slice;

@@ -167,23 +167,16 @@ TEST_F(CommandTest, DiagUnlockSendAtaToASCSIOnlyPortFailsWithItsError) {
 
 // What the simulated record does not show: the output lengths and the frame
 // living on the platform heap for the call.
-class DiagUnlockLengthsTest : public ::testing::Test {
+class DiagUnlockLengthsTest : public ProbeDriveTest<> {
 protected:
     void SetUp() override {
-        platform::installBackend(&backend);
-        handle = CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ProbeDriveTest::SetUp();
         baseline = platform::liveHeapAllocations();
     }
     void TearDown() override {
         EXPECT_EQ(platform::liveHeapAllocations(), baseline) << "the frame is freed";
-        CloseHandle(handle);
-        platform::installBackend(nullptr);
+        ProbeDriveTest::TearDown();
     }
-    ProbeBackend backend;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DriveCommands commands;
     int baseline = 0;
 };
 

@@ -87,7 +87,7 @@ const LengthCase kCases[] = {
 };
 // clang-format on
 
-class FixedLengthsTest : public ::testing::TestWithParam<LengthCase> {
+class FixedLengthsTest : public ProbeDriveTest<::testing::TestWithParam<LengthCase>> {
 protected:
     void SetUp() override {
         const BYTE bus = GetParam().busType;
@@ -106,19 +106,8 @@ protected:
             r.bytesReturned = r.outSize;
             return true;
         };
-        platform::installBackend(&backend);
-        handle = CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ProbeDriveTest::SetUp();
     }
-    void TearDown() override {
-        CloseHandle(handle);
-        platform::installBackend(nullptr);
-    }
-
-    ProbeBackend backend;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DriveCommands commands;
 };
 
 TEST_P(FixedLengthsTest, InputAndOutputLengths) {

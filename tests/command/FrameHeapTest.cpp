@@ -3,7 +3,7 @@
 // the request is under way.
 #include "ProbeBackend.h"
 #include "command/DriveCommands.h"
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 #include "platform/DriveBackend.h"
 #include "platform/Heap.h"
 
@@ -46,22 +46,7 @@ struct HeapCase {
     double result;
 };
 
-class FrameHeapTest : public ::testing::TestWithParam<HeapCase> {
-protected:
-    void SetUp() override {
-        platform::installBackend(&backend);
-        handle = CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    }
-    void TearDown() override {
-        CloseHandle(handle);
-        platform::installBackend(nullptr);
-    }
-    ProbeBackend backend;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DriveCommands commands;
-};
+using FrameHeapTest = ProbeDriveTest<::testing::TestWithParam<HeapCase>>;
 
 TEST_P(FrameHeapTest, OneFrameDuringTheCallNoneAfter) {
     const HeapCase& c = GetParam();

@@ -3,8 +3,11 @@
 // output lengths asked for, the heap during a call, the paths opened).
 #pragma once
 
+#include "command/DriveCommands.h"
 #include "platform/DriveBackend.h"
 #include "platform/Heap.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -47,4 +50,24 @@ struct ProbeBackend : platform::DriveBackend {
         value = systemDrive;
         return true;
     }
+};
+
+// The probe installed as the back end and drive 0 opened through it for each
+// test; the handle closed and the back end removed after it.
+template <class Base = ::testing::Test> class ProbeDriveTest : public Base {
+protected:
+    void SetUp() override {
+        platform::installBackend(&backend);
+        handle = CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override {
+        CloseHandle(handle);
+        platform::installBackend(nullptr);
+    }
+
+    ProbeBackend backend;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DriveCommands commands;
 };

@@ -10,18 +10,11 @@
 
 namespace {
 
-class RequestLengthsTest : public ::testing::Test {
+class RequestLengthsTest : public ProbeDriveTest<> {
 protected:
     void SetUp() override {
-        platform::installBackend(&backend);
-        handle = CreateFileA("\\\\.\\PHYSICALDRIVE0", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        ProbeDriveTest::SetUp();
         backend.opened.clear();
-    }
-    void TearDown() override {
-        CloseHandle(handle);
-        platform::installBackend(nullptr);
     }
     void failEverything() {
         backend.device->answer = [](platform::IoRequest&, DWORD& error) {
@@ -30,10 +23,6 @@ protected:
         };
     }
     std::vector<ProbeRequest> seen() const { return backend.device->seen; }
-
-    ProbeBackend backend;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DriveCommands commands;
 };
 
 void expectRequest(const ProbeRequest& r, DWORD code, DWORD in, DWORD out) {

@@ -2,8 +2,8 @@
 // strings with their precisions and NUL stops, the world-wide name, the OUI
 // and the capacity.
 #include "engine/DriveRecordFields.h"
-#include "engine/Settings.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,10 @@
 
 #include "engine/QCDevice.h"
 #include "platform/Clock.h"
+#include "platform/DriveBackend.h"
+
+#include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,29 @@ protected:
     platform::VirtualClock clock;
     Recorder recorder; // outlives the engine, whose worker calls it
     std::unique_ptr<QCDevice> engine;
+};
+
+// An engine over drives of the test's, its device log on and written to
+// KYTTechnology.log in a folder of the test's own; after the test the open
+// drive is closed and the back end removed.
+class LoggedEngineTest : public EngineTest {
+protected:
+    void StartEngineOn(platform::DriveBackend* drives) {
+        ASSERT_TRUE(dir.isValid());
+        platform::installBackend(drives);
+        MakeEngine();
+        engine->log.SetFileName(dir.filePath("KYTTechnology.log"));
+        engine->log.enabled = 1;
+        engine->commands.log = &engine->log;
+    }
+    void TearDown() override {
+        if (engine)
+            engine->CloseDrive();
+        EngineTest::TearDown();
+        platform::installBackend(nullptr);
+    }
+
+    QTemporaryDir dir;
 };
 
 } // namespace enginetest

@@ -5,9 +5,9 @@
 
 #include "EngineHarness.h"
 
-#include "engine/Settings.h"
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

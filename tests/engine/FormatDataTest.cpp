@@ -97,13 +97,7 @@ TEST_F(FormatDataTest, AFailedAnswerReadLeavesTheSectorAlone) {
 
 TEST_F(FormatDataTest, AFailedFirstPollSkipsTheAnswerButPollsAgain) {
     openFormattedDrive(Transport::Ata);
-    FaultMatch match;
-    match.ataCommand = 0xB0;
-    match.ataFeature = 0xD5;
-    Fault fault;
-    fault.kind = Fault::FailRequest;
-    fault.remaining = 1;
-    drive->addFault(match, fault);
+    faultNextLogRead(Fault::FailRequest);
     Bytes sector(512, 0xEE);
     EXPECT_TRUE(engine->ReadFormat(sector.data()));
     EXPECT_EQ(shape(wire()), "KSS");

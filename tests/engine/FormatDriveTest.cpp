@@ -118,15 +118,7 @@ TEST_F(FormatDriveTest, AFailedReadFormatWritesNothing) {
     listFormattedDrive();
     drive->setSctBusyPolls(1);
     // The poll after the format read request fails.
-    atPauseAfterKey(kFormat, 0, [this] {
-        FaultMatch match;
-        match.ataCommand = 0xB0;
-        match.ataFeature = 0xD5;
-        Fault fault;
-        fault.kind = Fault::FailRequest;
-        fault.remaining = 1;
-        drive->addFault(match, fault);
-    });
+    atPauseAfterKey(kFormat, 0, [this] { faultNextLogRead(Fault::FailRequest); });
     runFormat(1);
     EXPECT_EQ(codes(),
               (std::vector<int>{StatusFormatStarted, StatusSctStatusFailed, StatusFormatFailed}));
@@ -144,19 +136,7 @@ TEST_F(FormatDriveTest, AFailedReadFormatWritesNothing) {
 TEST_F(FormatDriveTest, AnAbortedAnswerReadWritesNothing) {
     listFormattedDrive();
     drive->setSctBusyPolls(1);
-    atPauseAfterKey(kFormat, 0, [] {
-        HANDLE h = CreateFileA("\\\\.\\PHYSICALDRIVE1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        ATA_PASS_THROUGH_EX reset{};
-        reset.Length = sizeof reset;
-        reset.TimeOutValue = 10;
-        reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
-        DWORD returned = 0;
-        EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
-                                    sizeof reset, &returned, nullptr));
-        CloseHandle(h);
-    });
+    atPauseAfterKey(kFormat, 0, [] { resetDriveAside("\\\\.\\PHYSICALDRIVE1"); });
     runFormat(1);
     EXPECT_EQ(codes(), (std::vector<int>{StatusFormatStarted, StatusFormatFailed}));
     const std::vector<Wire> w = wire();

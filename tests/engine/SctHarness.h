@@ -5,9 +5,10 @@
 
 #include "EngineHarness.h"
 
-#include "engine/Settings.h"
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "settings/Settings.h"
+#include "tests/support/TestBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,15 +100,8 @@ inline Bytes encipher(const Bytes& plain, const uint8_t* key, const uint8_t* iv)
     return out;
 }
 
-inline Bytes slice(const Bytes& b, size_t at, size_t n) {
-    if (at + n > b.size())
-        return {};
-    return Bytes(b.begin() + at, b.begin() + at + n);
-}
-inline uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
-           static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-}
+using testbytes::le32;
+using testbytes::slice;
 
 // What a pass-through request was, read from its input bytes.
 struct Wire {
@@ -170,22 +164,38 @@ inline std::string shape(const std::vector<Wire>& wires) {
     return s;
 }
 
-class SctEngineTest : public enginetest::EngineTest {
+// A DEVICE RESET sent to the drive at path through a handle of its own, as
+// another program would send it while the engine works.
+inline void resetDriveAside(const char* path) {
+    HANDLE h =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ATA_PASS_THROUGH_EX reset{};
+    reset.Length = sizeof reset;
+    reset.TimeOutValue = 10;
+    reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
+    DWORD returned = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
+                                sizeof reset, &returned, nullptr));
+    CloseHandle(h);
+}
+
+class SctEngineTest : public enginetest::LoggedEngineTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        platform::installBackend(&backend);
-        MakeEngine();
-        engine->log.SetFileName(dir.filePath("KYTTechnology.log"));
-        engine->log.enabled = 1;
-        engine->commands.log = &engine->log;
+        LoggedEngineTest::SetUp();
+        StartEngineOn(&backend);
     }
-    void TearDown() override {
-        if (engine)
-            engine->CloseDrive();
-        EngineTest::TearDown();
-        platform::installBackend(nullptr);
+
+    // The next SMART READ LOG (B0h, D5h) the drive receives meets the fault.
+    void faultNextLogRead(simulated::Fault::Kind kind) {
+        simulated::FaultMatch match;
+        match.ataCommand = 0xB0;
+        match.ataFeature = 0xD5;
+        simulated::Fault fault;
+        fault.kind = kind;
+        fault.remaining = 1;
+        drive->addFault(match, fault);
     }
 
     void openDrive(const simulated::DriveDescription& d) {
@@ -211,7 +221,6 @@ protected:
         return w;
     }
 
-    QTemporaryDir dir;
     simulated::SimulatedBackend backend;
     simulated::SimulatedDrive* drive = nullptr;
 };

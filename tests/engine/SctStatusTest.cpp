@@ -127,13 +127,7 @@ TEST_F(SmartCheckStatusTest, AFailingFirstReadShowsZerosAndFails) {
 TEST_F(SmartCheckStatusTest, AFailedReadWhileBusyPausesAndStops) {
     // A drive that answers garbage: byte 0 is not 3 and byte 10 not 0.
     openDrive(vendorDrive(1, Transport::Ata));
-    FaultMatch match;
-    match.ataCommand = 0xB0;
-    match.ataFeature = 0xD5;
-    Fault fault;
-    fault.kind = Fault::Garbage;
-    fault.remaining = 1;
-    drive->addFault(match, fault);
+    faultNextLogRead(Fault::Garbage);
     EXPECT_TRUE(engine->SmartCheckStatus(5, 60));
     ASSERT_EQ(wire().size(), 1u);
     const Bytes garbage = wire()[0].returned;

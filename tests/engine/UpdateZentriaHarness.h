@@ -11,6 +11,7 @@
 #include "platform/Heap.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "tests/support/PackageWriter.h"
+#include "tests/support/TestBytes.h"
 
 #include <QCoreApplication>
 
@@ -247,12 +248,7 @@ protected:
         uint8_t identify[512] = {};
         EXPECT_EQ(engine->ReadIdentify(identify), 0);
         engine->CloseDrive();
-        std::string revision;
-        for (int i = 46; i < 54; i += 2) {
-            revision += static_cast<char>(identify[i + 1]);
-            revision += static_cast<char>(identify[i]);
-        }
-        return revision;
+        return testbytes::firmwareRevision(identify);
     }
 
     simulated::SimulatedBackend backend;

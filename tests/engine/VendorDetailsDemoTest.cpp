@@ -46,23 +46,12 @@ QString drivePath(int n) {
     return QString("\\\\.\\PHYSICALDRIVE%1").arg(n);
 }
 
-class VendorDemoTest : public EngineTest {
+class VendorDemoTest : public LoggedEngineTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
+        LoggedEngineTest::SetUp();
         demo = simulated::makeDemoSet();
-        platform::installBackend(demo.get());
-        MakeEngine();
-        engine->log.SetFileName(dir.filePath("KYTTechnology.log"));
-        engine->log.enabled = 1;
-        engine->commands.log = &engine->log;
-    }
-    void TearDown() override {
-        if (engine)
-            engine->CloseDrive();
-        EngineTest::TearDown();
-        platform::installBackend(nullptr);
+        StartEngineOn(demo.get());
     }
 
     struct Probe {
@@ -95,7 +84,6 @@ protected:
         return static_cast<uint16_t>(format[22] | format[23] << 8);
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<simulated::SimulatedBackend> demo;
 };
 

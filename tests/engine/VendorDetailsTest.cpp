@@ -300,15 +300,7 @@ TEST_F(VendorDetailsTest, WarrantyReadsWords6And8AsTheLowHalves) {
 TEST_F(VendorDetailsTest, AFailedReadFormatLeavesOutTheWarrantyButNotTheFlash) {
     openDrive(sorvik(Transport::Ata, "H27UBG8T2BTR"));
     drive->setSctBusyPolls(1);
-    atPauseAfterKey(kFormat, 0, [this] {
-        FaultMatch match;
-        match.ataCommand = 0xB0;
-        match.ataFeature = 0xD5;
-        Fault fault;
-        fault.kind = Fault::FailRequest;
-        fault.remaining = 1;
-        drive->addFault(match, fault);
-    });
+    atPauseAfterKey(kFormat, 0, [this] { faultNextLogRead(Fault::FailRequest); });
     Outputs o;
     EXPECT_TRUE(probe(o));
     EXPECT_GE(findKey(wire(), kFlashId, 0), 0);
@@ -323,19 +315,7 @@ TEST_F(VendorDetailsTest, AFailedReadFormatLeavesOutTheWarrantyButNotTheFlash) {
 TEST_F(VendorDetailsTest, AnAbortedFormatAnswerReadLeavesOutTheWarranty) {
     openDrive(sorvik(Transport::Ata));
     drive->setSctBusyPolls(1);
-    atPauseAfterKey(kFormat, 0, [] {
-        HANDLE h = CreateFileA("\\\\.\\PHYSICALDRIVE1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        ATA_PASS_THROUGH_EX reset{};
-        reset.Length = sizeof reset;
-        reset.TimeOutValue = 10;
-        reset.CurrentTaskFile[TaskCommand] = 0x08; // DEVICE RESET
-        DWORD returned = 0;
-        EXPECT_TRUE(DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, &reset, sizeof reset, &reset,
-                                    sizeof reset, &returned, nullptr));
-        CloseHandle(h);
-    });
+    atPauseAfterKey(kFormat, 0, [] { resetDriveAside("\\\\.\\PHYSICALDRIVE1"); });
     Outputs o;
     probe(o);
     const QString text = logText();

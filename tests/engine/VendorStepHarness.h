@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SctHarness.h"
+#include "tests/support/SctActionCodes.h"
 
 #include <atomic>
 #include <functional>
@@ -16,18 +17,13 @@ namespace vendortest {
 
 using namespace scttest;
 
-constexpr uint16_t kDiagInfo = 0xC000;
-constexpr uint16_t kUnlock = 0xC001;
-constexpr uint16_t kFlashId = 0xC002;
-constexpr uint16_t kFormat = 0xC003;
+using sctcodes::kDiagInfo;
+using sctcodes::kFlashId;
+using sctcodes::kFormat;
+using sctcodes::kUnlock;
 
-inline uint16_t le16(const Bytes& b, size_t at) {
-    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
-inline void putLe16(Bytes& b, size_t at, uint16_t v) {
-    b.at(at) = static_cast<uint8_t>(v);
-    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
+using testbytes::le16;
+using testbytes::putLe16;
 
 // Whether a wire entry is the key sector of (action, function).
 inline bool isKey(const Wire& w, uint16_t action, uint16_t function) {

@@ -1,7 +1,7 @@
 // The AES-128 routines: the FIPS-197 examples, the CBC unit cipher of package
 // files, and the stored package key schedule.
 #include "engine/Aes128.h"
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "tests/support/PackageWriter.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Reading entries out of package files: the lookup, the layout edge cases and
 // malformed packages, each with its device-log text and status.
-#include "engine/DeviceLog.h"
 #include "engine/PackageReader.h"
+#include "log/DeviceLog.h"
 #include "tests/support/PackageWriter.h"
 
 #include <QDir>

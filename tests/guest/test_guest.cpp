@@ -10,7 +10,7 @@
 // build-guest/; without them the tests are skipped, and fail when CI is set.
 #include "../engine/EnumerateDrivesHarness.h"
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 #include <array>
 #include <cstdio>

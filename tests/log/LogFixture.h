@@ -2,7 +2,7 @@
 // the log's relative name lands in it.
 #pragma once
 
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 
 #include <QByteArray>
 #include <QDir>

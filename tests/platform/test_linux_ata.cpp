@@ -324,8 +324,8 @@ const SenseCase kReturnedRegisters[] = {
      {0x00, 0x01, 0x02, 0x03, 0x04, 0xA0, 0x50, 0x00}},
     // The descriptor need not be the first one.
     {"DescriptorAfterAnother",
-     checkCondition(ataReturnSense(kRecoveredError, 0x00, kAtaInfoAvailable,
-                                   regs(0x00, 0x09, 0x08, 0x07, 0x06, 0x40, 0x50), true)),
+     checkCondition(ataReturnSenseAfterInformation(kRecoveredError, 0x00, kAtaInfoAvailable,
+                                                   regs(0x00, 0x09, 0x08, 0x07, 0x06, 0x40, 0x50))),
      {0x00, 0x09, 0x08, 0x07, 0x06, 0x40, 0x50, 0x00}},
     // A command the drive aborted: the request goes through, the registers tell.
     {"DescriptorAborted",

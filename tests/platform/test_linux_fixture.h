@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/DriveBackend.h"
+#include "platform/SatWire.h"
 #include "platform/linux/LinuxBackend.h"
 #include "platform/win32.h"
 
@@ -33,50 +34,30 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------------------
-// SCSI and ATA values the answers are made of.
+// SCSI and ATA values the answers are made of: the SCSI status of the
+// transfer, and the sense and registers the back ends meet on the wire.
 constexpr uint8_t kGood = 0x00;
 constexpr uint8_t kCheckCondition = 0x02;
 constexpr uint8_t kBusy = 0x08;
-constexpr uint8_t kRecoveredError = 0x01;
-constexpr uint8_t kIllegalRequest = 0x05;
-constexpr uint8_t kAbortedCommand = 0x0B;
-constexpr uint8_t kUnitAttention = 0x06;
-constexpr uint8_t kAtaInfoAvailable = 0x1D;
+constexpr uint8_t kRecoveredError = satwire::kSenseRecoveredError;
+constexpr uint8_t kIllegalRequest = satwire::kSenseIllegalRequest;
+constexpr uint8_t kAbortedCommand = satwire::kSenseAbortedCommand;
+constexpr uint8_t kUnitAttention = satwire::kSenseUnitAttention;
+constexpr uint8_t kAtaInfoAvailable = satwire::kAscqAtaInformationAvailable;
 constexpr unsigned short kDriverSense = 0x08;
 
-struct Registers {
-    uint8_t error = 0;
-    uint8_t count = 0;
-    uint8_t lbaLow = 0;
-    uint8_t lbaMid = 0;
-    uint8_t lbaHigh = 0;
-    uint8_t device = 0;
-    uint8_t status = 0x50;
-    bool extend = false;
-    uint8_t countHigh = 0, lbaLowHigh = 0, lbaMidHigh = 0, lbaHighHigh = 0;
-};
+using Registers = satwire::AtaOutputRegisters;
+using satwire::ataReturnSense;
+using satwire::descriptorSense;
 
-// Descriptor-format sense (72h) with no descriptor.
-inline Bytes descriptorSense(uint8_t key, uint8_t asc, uint8_t ascq) {
-    return Bytes{0x72, key, asc, ascq, 0, 0, 0, 0};
-}
-
-// Descriptor-format sense with an ATA Status Return descriptor, optionally
-// behind another descriptor (an information descriptor, type 00h).
-inline Bytes ataReturnSense(uint8_t key, uint8_t asc, uint8_t ascq, const Registers& r,
-                            bool informationFirst = false) {
-    Bytes s = descriptorSense(key, asc, ascq);
-    if (informationFirst) {
-        const Bytes info = {0x00, 0x0A, 0x80, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-        s.insert(s.end(), info.begin(), info.end());
-    }
-    const Bytes d = {0x09,         0x0C,          uint8_t(r.extend ? 1 : 0),
-                     r.error,      r.countHigh,   r.count,
-                     r.lbaLowHigh, r.lbaLow,      r.lbaMidHigh,
-                     r.lbaMid,     r.lbaHighHigh, r.lbaHigh,
-                     r.device,     r.status};
-    s.insert(s.end(), d.begin(), d.end());
-    s[7] = static_cast<uint8_t>(s.size() - 8);
+// Descriptor-format sense with the ATA Status Return descriptor behind
+// another descriptor (an information descriptor, type 00h).
+inline Bytes ataReturnSenseAfterInformation(uint8_t key, uint8_t asc, uint8_t ascq,
+                                            const Registers& r) {
+    Bytes s = ataReturnSense(key, asc, ascq, r);
+    const Bytes info = {0x00, 0x0A, 0x80, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    s.insert(s.begin() + satwire::kSenseHeaderBytes, info.begin(), info.end());
+    s[satwire::kAdditionalLengthByte] = static_cast<uint8_t>(s.size() - satwire::kSenseHeaderBytes);
     return s;
 }
 

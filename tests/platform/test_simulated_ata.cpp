@@ -5,15 +5,8 @@ using namespace simtest;
 
 namespace {
 
-class SimulatedAta : public SimulatedTest {
+class SimulatedAta : public SampleDriveTest {
 protected:
-    void SetUp() override {
-        SimulatedTest::SetUp();
-        drive = &backend.addDrive(sampleDrive(0));
-        h = openDrive(0);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    }
-
     // A read the way the drive code sends it: the header as input, the whole
     // frame as output.
     Answer read(Bytes& frame, DWORD code = IOCTL_ATA_PASS_THROUGH) {
@@ -25,9 +18,6 @@ protected:
         return control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), static_cast<DWORD>(frame.size()),
                        frame.data(), sizeof(ATA_PASS_THROUGH_EX));
     }
-
-    simulated::SimulatedDrive* drive = nullptr;
-    HANDLE h = INVALID_HANDLE_VALUE;
 };
 
 const TaskFile kIdentifyTask{0, 1, 0, 0, 0, 0, kIdentify};

@@ -1,6 +1,6 @@
 // The shape of the built-in demo set, read through the calls the drive code
 // makes.
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "test_simulated_fixture.h"
 
 #include <cstdio>

@@ -8,14 +8,8 @@ namespace {
 const TaskFile kIdentifyTask{0, 1, 0, 0, 0, 0, kIdentify};
 const TaskFile kSmartReadTask{kSmartReadData, 1, 0, kSmartLbaMid, kSmartLbaHigh, 0, kSmart};
 
-class SimulatedFaults : public SimulatedTest {
+class SimulatedFaults : public SampleDriveTest {
 protected:
-    void SetUp() override {
-        SimulatedTest::SetUp();
-        drive = &backend.addDrive(sampleDrive(0));
-        h = openDrive(0);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    }
     Answer ataRead(const TaskFile& t, Bytes& frame, ULONG timeout = 10) {
         frame = ataFrame(ataHeader(t, ATA_FLAGS_DATA_IN, 512, timeout));
         return control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 40, frame.data(), 552);
@@ -29,9 +23,6 @@ protected:
         return control(h, IOCTL_SCSI_PASS_THROUGH, frame.data(), 44, frame.data(),
                        static_cast<DWORD>(frame.size()));
     }
-
-    simulated::SimulatedDrive* drive = nullptr;
-    HANDLE h = INVALID_HANDLE_VALUE;
 };
 
 simulated::Fault fault(simulated::Fault::Kind kind, int remaining = -1) {

@@ -7,6 +7,7 @@
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
 #include "platform/win32.h"
+#include "tests/support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,20 @@ protected:
     std::vector<HANDLE> handles;
 };
 
+// The common start of the frame tests: drive 0, the sample drive, open.
+class SampleDriveTest : public SimulatedTest {
+protected:
+    void SetUp() override {
+        SimulatedTest::SetUp();
+        drive = &backend.addDrive(sampleDrive(0));
+        h = openDrive(0);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    }
+
+    simulated::SimulatedDrive* drive = nullptr;
+    HANDLE h = INVALID_HANDLE_VALUE;
+};
+
 // ---------------------------------------------------------------------------
 // Frames
 
@@ -182,8 +197,6 @@ inline Bytes sectorBytes(const simulated::Sector& s) {
     return Bytes(s.begin(), s.end());
 }
 
-inline Bytes slice(const Bytes& b, size_t from, size_t n) {
-    return Bytes(b.begin() + from, b.begin() + from + n);
-}
+using testbytes::slice;
 
 } // namespace simtest

@@ -8,15 +8,8 @@ namespace {
 
 constexpr DWORD kHeader = sizeof(SCSI_PASS_THROUGH);
 
-class SimulatedSat : public SimulatedTest {
+class SimulatedSat : public SampleDriveTest {
 protected:
-    void SetUp() override {
-        SimulatedTest::SetUp();
-        drive = &backend.addDrive(sampleDrive(0));
-        h = openDrive(0);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    }
-
     // A read as the drive code sends it: header in, the whole frame out.
     Answer read(Bytes& frame) {
         return control(h, IOCTL_SCSI_PASS_THROUGH, frame.data(), kHeader, frame.data(),
@@ -33,9 +26,6 @@ protected:
         hdr.SenseInfoOffset = kHeader + 512;
         return scsiFrame(hdr, 512 + senseLength);
     }
-
-    simulated::SimulatedDrive* drive = nullptr;
-    HANDLE h = INVALID_HANDLE_VALUE;
 };
 
 const TaskFile kIdentifyTask{0, 1, 0, 0, 0, 0, kIdentify};

@@ -2,8 +2,10 @@
 // log accesses sent as ATA pass-through frames through DeviceIoControl.
 #pragma once
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "test_simulated_fixture.h"
+#include "tests/support/SctActionCodes.h"
+#include "tests/support/TestBytes.h"
 
 #include <openssl/evp.h>
 
@@ -17,17 +19,13 @@ constexpr uint8_t kSmartWriteLog = 0xD6;
 constexpr uint8_t kStatusLog = 0xE0;
 constexpr uint8_t kAnswerLog = 0xE1;
 
-constexpr uint16_t kDiagInfo = 0xC000;
-constexpr uint16_t kUnlock = 0xC001;
-constexpr uint16_t kFlashId = 0xC002;
-constexpr uint16_t kFormat = 0xC003;
+using sctcodes::kDiagInfo;
+using sctcodes::kFlashId;
+using sctcodes::kFormat;
+using sctcodes::kUnlock;
 
-inline uint16_t le16(const Bytes& b, size_t at) {
-    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
-inline uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(le16(b, at)) | static_cast<uint32_t>(le16(b, at + 2)) << 16;
-}
+using testbytes::le16;
+using testbytes::le32;
 
 // A Sorvik-platform drive as a description gives it.
 inline simulated::DriveDescription vendorDrive(int n) {

@@ -3,7 +3,7 @@
 // sector's byte order; rebuilding; the copy that goes to the device log.
 #include "tests/reports/ReportFixture.h"
 
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tests/support/PackageWriter.h"
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 

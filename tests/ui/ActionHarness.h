@@ -5,7 +5,7 @@
 
 #include "UiHarness.h"
 
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "ui/QCDetails.h"
 #include "ui/QCSecurity.h"
 #include "ui/QCTools.h"

@@ -12,6 +12,7 @@
 #include "platform/simulated/SimulatedBackend.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/PackageWriter.h"
+#include "tests/support/TestBytes.h"
 
 #include <QTest>
 
@@ -354,11 +355,7 @@ TEST_F(EndToEndBiosZentriaTest, ZentriaFirmwareUpdateThroughTheServer) {
     uint8_t identify[512] = {};
     EXPECT_EQ(engine->ReadIdentify(identify), 0);
     engine->CloseDrive();
-    std::string revision;
-    for (int i = 46; i < 54; i += 2) {
-        revision += static_cast<char>(identify[i + 1]);
-        revision += static_cast<char>(identify[i]);
-    }
+    const std::string revision = testbytes::firmwareRevision(identify);
     EXPECT_EQ(revision, "HE1.14  ");
 }
 

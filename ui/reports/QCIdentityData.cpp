@@ -1,6 +1,6 @@
 #include "ui/reports/QCIdentityData.h"
 
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 #include "ui/reports/IdentifyReportLine.h"
 #include "ui/reports/IdentifyReportRow.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DeviceLog.h"
+#include "log/DeviceLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -75,6 +75,11 @@ unset(_package_key_hex)
 unset(_package_key_schedule)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Settings.h.in
-               ${CMAKE_BINARY_DIR}/generated/engine/Settings.h @ONLY)
+               ${CMAKE_BINARY_DIR}/generated/settings/Settings.h @ONLY)
 add_library(ruvadur_settings INTERFACE)
 target_include_directories(ruvadur_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# The header's old place, engine/Settings.h, forwards to it while the last
+# users still name that path; to go once none does.
+file(WRITE ${CMAKE_BINARY_DIR}/generated/engine/Settings.h
+  "// Forwards to the settings' own place.\n#pragma once\n#include \"settings/Settings.h\"\n")

@@ -1,13 +1,15 @@
-// Behaviour follows the Windows disk class driver, as the simulated drives
-// do: a query not served fails with ERROR_INVALID_FUNCTION; an output buffer
-// too small for even the fixed part fails with ERROR_INSUFFICIENT_BUFFER; a
-// property descriptor that does not fit whole is cut to the buffer.
-#include "platform/linux/StorageAnswers.h"
+// Behaviour follows the Windows disk class driver: a query it does not serve
+// fails with ERROR_INVALID_FUNCTION; an output buffer too small for even the
+// fixed part fails with ERROR_INSUFFICIENT_BUFFER; a property descriptor that
+// does not fit whole is cut to the buffer (its Size field still tells the
+// full size), which is how callers ask for the size first.
+#include "platform/StorageAnswers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-namespace linuxdrives {
+namespace storage {
 
 namespace {
 
@@ -15,28 +17,12 @@ namespace {
 constexpr DWORD kErrorBadLength = 24;
 // Version and Size, the header every storage descriptor starts with.
 constexpr DWORD kDescriptorHeaderBytes = 8;
+
 constexpr DWORD kSectorsPerTrack = 63;
 constexpr DWORD kTracksPerCylinder = 255;
 constexpr DWORD kPageBytes = 4096;
 
-struct BusRow {
-    DiskBus bus;
-    BYTE busType;
-    bool hasMiniport;
-};
-constexpr BusRow kBuses[] = {
-    {DiskBus::Libata, BusTypeSata, true},    {DiskBus::Sas, BusTypeSas, true},
-    {DiskBus::Scsi, BusTypeScsi, true},      {DiskBus::Usb, BusTypeUsb, false},
-    {DiskBus::LibataPata, BusTypeAta, true},
-};
-
-const BusRow& rowOf(DiskBus bus) {
-    for (const BusRow& row : kBuses)
-        if (row.bus == bus)
-            return row;
-    return kBuses[2];
-}
-
+// A descriptor answer: copies what fits of the descriptor into the output.
 template <class Descriptor>
 bool answerDescriptor(const Descriptor& d, const STORAGE_PROPERTY_QUERY& query,
                       platform::IoRequest& request, DWORD& error) {
@@ -54,31 +40,31 @@ bool answerDescriptor(const Descriptor& d, const STORAGE_PROPERTY_QUERY& query,
     return true;
 }
 
-STORAGE_MINIPORT_DESCRIPTOR miniportDescriptor() {
-    STORAGE_MINIPORT_DESCRIPTOR m{};
+// The descriptors are filled in place and zeroed whole first: their padding
+// goes onto the wire too, and a copy need not keep it.
+void fillMiniport(const DiskAnswers& d, STORAGE_MINIPORT_DESCRIPTOR& m) {
+    std::memset(&m, 0, sizeof(m));
     m.Version = sizeof(m);
     m.Size = sizeof(m);
-    m.Portdriver = StoragePortCodeSetStorport;
+    m.Portdriver = static_cast<STORAGE_PORT_CODE_SET>(d.portDriver);
     m.LUNResetSupported = 1;
     m.TargetResetSupported = 1;
-    return m;
 }
 
-STORAGE_ADAPTER_DESCRIPTOR adapterDescriptor(const DiskFacts& f) {
-    STORAGE_ADAPTER_DESCRIPTOR a{};
+void fillAdapter(const DiskAnswers& d, STORAGE_ADAPTER_DESCRIPTOR& a) {
+    std::memset(&a, 0, sizeof(a));
     a.Version = sizeof(a);
     a.Size = sizeof(a);
-    a.MaximumTransferLength = f.maxTransferBytes;
-    a.MaximumPhysicalPages = f.maxTransferBytes / kPageBytes + 1;
-    a.AlignmentMask = 1;
+    a.MaximumTransferLength = d.maxTransferBytes;
+    a.MaximumPhysicalPages = d.maxTransferBytes / kPageBytes + 1;
+    a.AlignmentMask = 1; // word-aligned buffers, as AHCI adapters ask
     a.CommandQueueing = 1;
     a.AcceleratedTransfer = 1;
-    a.BusType = rowOf(f.bus).busType;
+    a.BusType = static_cast<BYTE>(d.busType);
     a.BusMajorVersion = 1;
-    return a;
 }
 
-bool queryProperty(const DiskFacts& f, platform::IoRequest& request, DWORD& error) {
+bool queryProperty(const DiskAnswers& d, platform::IoRequest& request, DWORD& error) {
     if (!request.in || request.inSize < sizeof(STORAGE_PROPERTY_QUERY)) {
         error = kErrorBadLength;
         return false;
@@ -90,12 +76,20 @@ bool queryProperty(const DiskFacts& f, platform::IoRequest& request, DWORD& erro
         return false;
     }
     switch (query.PropertyId) {
-    case StorageMiniportProperty:
-        if (!rowOf(f.bus).hasMiniport)
+    case StorageMiniportProperty: {
+        if (d.portDriver < 0)
             break;
-        return answerDescriptor(miniportDescriptor(), query, request, error);
-    case StorageAdapterProperty:
-        return answerDescriptor(adapterDescriptor(f), query, request, error);
+        STORAGE_MINIPORT_DESCRIPTOR m;
+        fillMiniport(d, m);
+        return answerDescriptor(m, query, request, error);
+    }
+    case StorageAdapterProperty: {
+        if (d.busType < 0)
+            break;
+        STORAGE_ADAPTER_DESCRIPTOR a;
+        fillAdapter(d, a);
+        return answerDescriptor(a, query, request, error);
+    }
     default:
         break;
     }
@@ -103,38 +97,42 @@ bool queryProperty(const DiskFacts& f, platform::IoRequest& request, DWORD& erro
     return false;
 }
 
-bool driveGeometry(const DiskFacts& f, const SizeQuery& size, platform::IoRequest& request,
-                   DWORD& error) {
-    if (!request.out || request.outSize < sizeof(DISK_GEOMETRY)) {
+// Both geometry queries: the served check, the room for answerBytes, then
+// the disk's own query.
+bool queryGeometry(const DiskAnswers& d, bool served, DWORD answerBytes,
+                   platform::IoRequest& request, DWORD& error, DISK_GEOMETRY_EX& answer) {
+    if (!served || !d.geometry) {
+        error = ERROR_INVALID_FUNCTION;
+        return false;
+    }
+    if (!request.out || request.outSize < answerBytes) {
         error = ERROR_INSUFFICIENT_BUFFER;
         return false;
     }
     uint64_t bytes = 0;
-    error = size(bytes);
+    error = d.geometry(answer.Geometry, bytes);
     if (error != ERROR_SUCCESS)
         return false;
-    const DISK_GEOMETRY g = geometryOf(f, bytes);
-    std::memcpy(request.out, &g, sizeof(g));
-    request.bytesReturned = sizeof(g);
+    answer.DiskSize.QuadPart = static_cast<LONGLONG>(bytes);
     return true;
 }
 
-bool driveGeometryEx(const DiskFacts& f, const SizeQuery& size, platform::IoRequest& request,
-                     DWORD& error) {
+bool driveGeometry(const DiskAnswers& d, platform::IoRequest& request, DWORD& error) {
+    DISK_GEOMETRY_EX g{};
+    if (!queryGeometry(d, d.geometrySupported, sizeof(DISK_GEOMETRY), request, error, g))
+        return false;
+    std::memcpy(request.out, &g.Geometry, sizeof(g.Geometry));
+    request.bytesReturned = sizeof(g.Geometry);
+    return true;
+}
+
+bool driveGeometryEx(const DiskAnswers& d, platform::IoRequest& request, DWORD& error) {
     // The geometry and the disk size; the partition and detection data that
     // Windows appends after them are not given.
     constexpr DWORD kAnswerBytes = offsetof(DISK_GEOMETRY_EX, Data);
-    if (!request.out || request.outSize < kAnswerBytes) {
-        error = ERROR_INSUFFICIENT_BUFFER;
-        return false;
-    }
-    uint64_t bytes = 0;
-    error = size(bytes);
-    if (error != ERROR_SUCCESS)
-        return false;
     DISK_GEOMETRY_EX g{};
-    g.Geometry = geometryOf(f, bytes);
-    g.DiskSize.QuadPart = static_cast<LONGLONG>(bytes);
+    if (!queryGeometry(d, d.geometryExSupported, kAnswerBytes, request, error, g))
+        return false;
     std::memcpy(request.out, &g, kAnswerBytes);
     request.bytesReturned = kAnswerBytes;
     return true;
@@ -147,14 +145,14 @@ bool isStorageQuery(DWORD code) {
            code == IOCTL_DISK_GET_DRIVE_GEOMETRY || code == IOCTL_DISK_GET_DRIVE_GEOMETRY_EX;
 }
 
-DISK_GEOMETRY geometryOf(const DiskFacts& f, uint64_t sizeBytes) {
+DISK_GEOMETRY derivedGeometry(uint64_t sizeBytes, DWORD bytesPerSector, MEDIA_TYPE media) {
     DISK_GEOMETRY g{};
-    g.MediaType = f.removable ? RemovableMedia : FixedMedia;
-    g.BytesPerSector = f.logicalBlockBytes;
+    g.MediaType = media;
+    g.BytesPerSector = bytesPerSector;
     g.SectorsPerTrack = kSectorsPerTrack;
     g.TracksPerCylinder = kTracksPerCylinder;
     g.Cylinders.QuadPart = static_cast<LONGLONG>(
-        sizeBytes / (uint64_t(f.logicalBlockBytes) * kSectorsPerTrack * kTracksPerCylinder));
+        sizeBytes / (uint64_t(bytesPerSector) * kSectorsPerTrack * kTracksPerCylinder));
     return g;
 }
 
@@ -170,22 +168,25 @@ bool answerDeviceNumber(DWORD deviceNumber, DWORD partitionNumber, platform::IoR
     return true;
 }
 
-bool answerStorageQuery(const DiskFacts& f, DWORD number, const SizeQuery& size,
-                        platform::IoRequest& request, DWORD& error) {
+bool answerStorageQuery(const DiskAnswers& d, platform::IoRequest& request, DWORD& error) {
     switch (request.code) {
     case IOCTL_STORAGE_QUERY_PROPERTY:
-        return queryProperty(f, request, error);
+        return queryProperty(d, request, error);
     case IOCTL_STORAGE_GET_DEVICE_NUMBER:
+        if (!d.deviceNumberSupported) {
+            error = ERROR_INVALID_FUNCTION;
+            return false;
+        }
         // A whole disk is partition 0.
-        return answerDeviceNumber(number, 0, request, error);
+        return answerDeviceNumber(d.deviceNumber, 0, request, error);
     case IOCTL_DISK_GET_DRIVE_GEOMETRY:
-        return driveGeometry(f, size, request, error);
+        return driveGeometry(d, request, error);
     case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX:
-        return driveGeometryEx(f, size, request, error);
+        return driveGeometryEx(d, request, error);
     default:
         error = ERROR_INVALID_FUNCTION;
         return false;
     }
 }
 
-} // namespace linuxdrives
+} // namespace storage

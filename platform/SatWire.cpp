@@ -1,34 +1,26 @@
-#include "platform/simulated/SenseData.h"
+#include "platform/SatWire.h"
 
-namespace simulated {
+#include <iterator>
 
-namespace {
-
-// Positions in the descriptor-format sense header.
-constexpr int kSenseKeyByte = 1;
-constexpr int kAscByte = 2;
-constexpr int kAscqByte = 3;
-constexpr int kAdditionalLengthByte = 7;
-
-} // namespace
+namespace satwire {
 
 std::vector<uint8_t> descriptorSense(uint8_t key, uint8_t asc, uint8_t ascq) {
     std::vector<uint8_t> s(kSenseHeaderBytes, 0);
-    s[0] = kSenseDescriptorFormat;
-    s[kSenseKeyByte] = key & 0x0F;
+    s[0] = kDescriptorCurrent;
+    s[kSenseKeyByte] = key & kSenseKeyMask;
     s[kAscByte] = asc;
     s[kAscqByte] = ascq;
     return s;
 }
 
-std::vector<uint8_t> ataReturnSense(uint8_t key, uint8_t asc, uint8_t ascq, const AtaResult& r,
-                                    bool extend) {
+std::vector<uint8_t> ataReturnSense(uint8_t key, uint8_t asc, uint8_t ascq,
+                                    const AtaOutputRegisters& r) {
     std::vector<uint8_t> s = descriptorSense(key, asc, ascq);
     // The descriptor interleaves high and low register bytes as the CDB does.
     const uint8_t d[2 + kAtaReturnDescriptorLength] = {
         kAtaReturnDescriptor,
         kAtaReturnDescriptorLength,
-        static_cast<uint8_t>(extend ? 0x01 : 0x00),
+        static_cast<uint8_t>(r.extend ? kDescriptorExtendBit : 0x00),
         r.error,
         r.countHigh,
         r.count,
@@ -46,4 +38,4 @@ std::vector<uint8_t> ataReturnSense(uint8_t key, uint8_t asc, uint8_t ascq, cons
     return s;
 }
 
-} // namespace simulated
+} // namespace satwire
