@@ -5,7 +5,7 @@
 
 #include "engine/ImageNames.h"
 #include "engine/ServerPaths.h"
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 
 using namespace imagenames;
 

@@ -2,8 +2,8 @@
 // then the file's bytes, read from a file as the engine reads packages.
 #include "FuzzInput.h"
 
-#include "engine/DeviceLog.h"
 #include "engine/PackageReader.h"
+#include "log/DeviceLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -79,7 +79,3 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/Settings.h.in
 add_library(ruvadur_settings INTERFACE)
 target_include_directories(ruvadur_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
-# The header's old place, engine/Settings.h, forwards to it while the last
-# users still name that path; to go once none does.
-file(WRITE ${CMAKE_BINARY_DIR}/generated/engine/Settings.h
-  "// Forwards to the settings' own place.\n#pragma once\n#include \"settings/Settings.h\"\n")

@@ -7,7 +7,7 @@
 #include "EngineHarness.h"
 
 #include "engine/ImageNames.h"
-#include "engine/Settings.h"
+#include "settings/Settings.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QAbstractButton>
