@@ -3,6 +3,7 @@
 // that is no length or two that disagree, and chunked ones, end to end up to
 // the update step and the drive behind it.
 #include "UpdateHarness.h"
+#include "tests/support/BiosDrive.h"
 
 using namespace downloadtest;
 
@@ -175,18 +176,7 @@ TEST_F(DownloadLengthTest, ConfirmedLengthsStillHandTheImageOver) {
 // The BIOS sector form pads a short image with zeros: a cut-off download
 // must never get that far. The drive receives nothing at all.
 TEST_F(DownloadLengthTest, ACutOffBiosImageSendsNothingToTheDrive) {
-    simulated::DriveDescription d;
-    d.driveNumber = 1;
-    d.identify = simulated::IdentifyBuilder()
-                     .model(kBiosModel)
-                     .serial("KYTSER1")
-                     .firmware("HE2.10")
-                     .sectors(234441648)
-                     .build();
-    d.capacityBytes = 120034123776ull;
-    d.extra["platform"] = "hx";
-    d.extra["bios_version"] = "1.0.3";
-    d.extra["bios_id"] = "1021";
+    const simulated::DriveDescription d = testdrives::HxBiosDrive(1, kBiosModel, "KYTSER1");
     simulated::SimulatedDrive& drive = backend.addDrive(d);
     DriveRecord record = KytDrive(1, kBiosModel, "HE2.10", "", "1.0.4.1021");
     record.transport = TransportScsi;

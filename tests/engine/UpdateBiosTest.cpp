@@ -3,6 +3,7 @@
 // messages, the equal-version question, and the BIOS the drive reports
 // afterwards.
 #include "UpdateHarness.h"
+#include "tests/support/BiosDrive.h"
 
 #include <cstring>
 
@@ -59,18 +60,8 @@ protected:
     // a MERIN/DUVEK3 drive.
     simulated::SimulatedDrive& AddDrive(const char* model, const QString& biosVersion,
                                         bool boot = false) {
-        simulated::DriveDescription d;
-        d.driveNumber = number_;
-        d.identify = simulated::IdentifyBuilder()
-                         .model(model)
-                         .serial("KYTSER" + std::to_string(number_))
-                         .firmware("HE2.10")
-                         .sectors(234441648)
-                         .build();
-        d.capacityBytes = 120034123776ull;
-        d.extra["platform"] = "hx";
-        d.extra["bios_version"] = "1.0.3";
-        d.extra["bios_id"] = "1021";
+        const simulated::DriveDescription d =
+            testdrives::HxBiosDrive(number_, model, "KYTSER" + std::to_string(number_));
         simulated::SimulatedDrive& drive = backend.addDrive(d);
         DriveRecord record = downloadtest::KytDrive(number_, model, "HE2.10", "", QString());
         record.biosVersion = biosVersion;

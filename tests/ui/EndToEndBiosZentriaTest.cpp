@@ -10,6 +10,7 @@
 
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "tests/support/BiosDrive.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/PackageWriter.h"
 #include "tests/support/TestBytes.h"
@@ -208,18 +209,7 @@ protected:
 
 TEST_F(EndToEndBiosZentriaTest, BiosUpdateThroughTheServer) {
     constexpr char kModel[] = "KYT VESTRALIN3 480GB";
-    simulated::DriveDescription d;
-    d.driveNumber = 1;
-    d.identify = simulated::IdentifyBuilder()
-                     .model(kModel)
-                     .serial("KYTSER1")
-                     .firmware("HE2.10")
-                     .sectors(234441648)
-                     .build();
-    d.capacityBytes = 120034123776ull;
-    d.extra["platform"] = "hx";
-    d.extra["bios_version"] = "1.0.3";
-    d.extra["bios_id"] = "1021";
+    const simulated::DriveDescription d = testdrives::HxBiosDrive(1, kModel, "KYTSER1");
     simulated::SimulatedDrive& drive = backend.addDrive(d);
     DriveRecord record = RecordOf(d, kModel, "HE2.10", "");
     record.biosVersion = "1.0.3.1021";
