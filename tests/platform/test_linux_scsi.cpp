@@ -269,6 +269,21 @@ TEST_F(LinuxScsi, ShortTransferReportsTheBytesMoved) {
     EXPECT_TRUE(std::all_of(got.begin() + 60, got.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// An IDENTIFY frame reading 512 bytes with room for 32 sense bytes, its
+// sense area filled with EEh so that what the back end writes there shows.
+Bytes identifyFrameWithSenseRoom() {
+    FrameFields fields;
+    fields.cdb = kIdentifyCdb;
+    fields.dataIn = SCSI_IOCTL_DATA_IN;
+    fields.dataBytes = 512;
+    fields.senseLength = 32;
+    fields.senseOffset = kHeader + 512;
+    fields.frameBytes = kHeader + 512 + 32;
+    Bytes frame = scsiFrame(fields);
+    std::fill(frame.begin() + kHeader + 512, frame.end(), 0xEE);
+    return frame;
+}
+
 TEST_F(LinuxScsi, CheckConditionComesBackWithTheSenseAskedFor) {
     SgAnswer answer;
     answer.status = kCheckCondition;
@@ -279,15 +294,7 @@ TEST_F(LinuxScsi, CheckConditionComesBackWithTheSenseAskedFor) {
     answer.sense = ataReturnSense(kAbortedCommand, 0x00, 0x00, r); // 22 bytes
     fake.answers.push_back(answer);
 
-    FrameFields fields;
-    fields.cdb = kIdentifyCdb;
-    fields.dataIn = SCSI_IOCTL_DATA_IN;
-    fields.dataBytes = 512;
-    fields.senseLength = 32;
-    fields.senseOffset = kHeader + 512;
-    fields.frameBytes = kHeader + 512 + 32;
-    Bytes frame = scsiFrame(fields);
-    std::fill(frame.begin() + kHeader + 512, frame.end(), 0xEE);
+    Bytes frame = identifyFrameWithSenseRoom();
     const Answer a = send(frame, kHeader, DWORD(frame.size()));
     ASSERT_TRUE(a.ok) << a.error;
     const SCSI_PASS_THROUGH back = headerOf(frame);
@@ -338,29 +345,27 @@ TEST_F(LinuxScsi, CheckConditionWithoutSenseRoomStillGoesThrough) {
     EXPECT_EQ(headerOf(frame).SenseInfoLength, 0);
 }
 
+// The kernel may end a command with CHECK CONDITION and write no sense, with
+// or without DRIVER_SENSE set; nothing is copied from the empty sense (the
+// linux_passthrough fuzz target found this case).
 TEST_F(LinuxScsi, CheckConditionWithNoSenseBytesCopiesNothing) {
-    // The kernel may end a command with CHECK CONDITION and write no sense.
-    SgAnswer answer;
-    answer.status = kCheckCondition;
-    fake.answers.push_back(answer);
-    FrameFields fields;
-    fields.cdb = kIdentifyCdb;
-    fields.dataIn = SCSI_IOCTL_DATA_IN;
-    fields.dataBytes = 512;
-    fields.senseLength = 32;
-    fields.senseOffset = kHeader + 512;
-    fields.frameBytes = kHeader + 512 + 32;
-    Bytes frame = scsiFrame(fields);
-    std::fill(frame.begin() + kHeader + 512, frame.end(), 0xEE);
-    const Answer a = send(frame, kHeader, DWORD(frame.size()));
-    ASSERT_TRUE(a.ok) << a.error;
-    const SCSI_PASS_THROUGH back = headerOf(frame);
-    EXPECT_EQ(back.ScsiStatus, SCSISTAT_CHECK_CONDITION);
-    EXPECT_EQ(back.SenseInfoLength, 0);
-    EXPECT_EQ(back.DataTransferLength, 0u);
-    EXPECT_EQ(a.returned, kHeader);
-    EXPECT_TRUE(std::all_of(frame.begin() + kHeader + 512, frame.end(),
-                            [](uint8_t b) { return b == 0xEE; }));
+    for (unsigned short driver : {0, 0x08}) {
+        SCOPED_TRACE(driver);
+        SgAnswer answer;
+        answer.status = kCheckCondition;
+        answer.driver = driver;
+        fake.answers.push_back(answer);
+        Bytes frame = identifyFrameWithSenseRoom();
+        const Answer a = send(frame, kHeader, DWORD(frame.size()));
+        ASSERT_TRUE(a.ok) << a.error;
+        const SCSI_PASS_THROUGH back = headerOf(frame);
+        EXPECT_EQ(back.ScsiStatus, SCSISTAT_CHECK_CONDITION);
+        EXPECT_EQ(back.SenseInfoLength, 0);
+        EXPECT_EQ(back.DataTransferLength, 0u);
+        EXPECT_EQ(a.returned, kHeader);
+        EXPECT_TRUE(std::all_of(frame.begin() + kHeader + 512, frame.end(),
+                                [](uint8_t b) { return b == 0xEE; }));
+    }
 }
 
 // The bytes moved, from the kernel's residual count: libata leaves it at 0

@@ -95,72 +95,73 @@ protected:
         return QApplication::focusWidget() == widget;
     }
 
+    // Runs `check(focused, modifiers, reaches)` with the focus on every place
+    // and for every modifier case; `reaches` tells whether the window, not
+    // the drive list's search, gets the letter.
+    template <class Check> void FromEveryPlace(Check check) {
+        OpenDialog();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const FocusPlace& place : kPlaces) {
+            for (const KeyCase& c : kKeyCases) {
+                SCOPED_TRACE(std::string(place.what) + ", modifiers " +
+                             std::to_string(static_cast<int>(c.modifiers)));
+                QWidget* focused = FocusOn(place);
+                ASSERT_NE(focused, nullptr);
+                const bool reaches = c.reachesWindowFromList ||
+                                     QString::fromLatin1(place.widget) != "packageListvalues";
+                check(focused, c.modifiers, reaches);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+
     void Press(int letter, Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(letter), modifiers);
     }
 };
 
 TEST_F(HiddenKeysFocusTest, TestModeLettersFromEveryPageAndTheDriveList) {
-    OpenDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    for (const FocusPlace& place : kPlaces) {
-        for (const KeyCase& c : kKeyCases) {
-            SCOPED_TRACE(std::string(place.what) + ", modifiers " +
-                         std::to_string(static_cast<int>(c.modifiers)));
-            QWidget* focused = FocusOn(place);
-            ASSERT_NE(focused, nullptr);
-            const bool reaches =
-                c.reachesWindowFromList || QString::fromLatin1(place.widget) != "packageListvalues";
-            KeysAtWindow atWindow(dialog.get());
-            BoxAnswerer answerer;
+    FromEveryPlace([&](QWidget* focused, Qt::KeyboardModifiers modifiers, bool reaches) {
+        KeysAtWindow atWindow(dialog.get());
+        BoxAnswerer answerer;
 
-            Press(hiddenkeys::kTestModeOn, c.modifiers);
-            EXPECT_EQ(atWindow.Count(), reaches ? 1 : 0);
-            EXPECT_EQ(engine->testMode, reaches);
-            EXPECT_EQ(dialog->testFirmwareLabel->isVisible(), reaches);
-            ASSERT_EQ(answerer.Boxes().size(), reaches ? 1u : 0u);
-            if (reaches) {
-                EXPECT_EQ(answerer.Boxes()[0].text, "Test Mode Activated");
-                EXPECT_EQ(answerer.Boxes()[0].parent, dialog.get());
-            }
-
-            // The box took the focus while it was open; back where it was.
-            ASSERT_TRUE(Refocus(focused));
-            engine->testMode = true;
-            Press(hiddenkeys::kTestModeOff, c.modifiers);
-            EXPECT_EQ(engine->testMode, !reaches);
-            EXPECT_FALSE(dialog->testFirmwareLabel->isVisible());
-            engine->testMode = false;
+        Press(hiddenkeys::kTestModeOn, modifiers);
+        EXPECT_EQ(atWindow.Count(), reaches ? 1 : 0);
+        EXPECT_EQ(engine->testMode, reaches);
+        EXPECT_EQ(dialog->testFirmwareLabel->isVisible(), reaches);
+        ASSERT_EQ(answerer.Boxes().size(), reaches ? 1u : 0u);
+        if (reaches) {
+            EXPECT_EQ(answerer.Boxes()[0].text, "Test Mode Activated");
+            EXPECT_EQ(answerer.Boxes()[0].parent, dialog.get());
         }
-    }
+
+        // The box took the focus while it was open; back where it was.
+        ASSERT_TRUE(Refocus(focused));
+        engine->testMode = true;
+        Press(hiddenkeys::kTestModeOff, modifiers);
+        EXPECT_EQ(engine->testMode, !reaches);
+        EXPECT_FALSE(dialog->testFirmwareLabel->isVisible());
+        engine->testMode = false;
+    });
 }
 
 TEST_F(HiddenKeysFocusTest, LoggingLettersFromEveryPageAndTheDriveList) {
-    OpenDialog();
-    ASSERT_FALSE(HasFatalFailure());
-    for (const FocusPlace& place : kPlaces) {
-        for (const KeyCase& c : kKeyCases) {
-            SCOPED_TRACE(std::string(place.what) + ", modifiers " +
-                         std::to_string(static_cast<int>(c.modifiers)));
-            QWidget* focused = FocusOn(place);
-            ASSERT_NE(focused, nullptr);
-            const bool reaches =
-                c.reachesWindowFromList || QString::fromLatin1(place.widget) != "packageListvalues";
-            BoxAnswerer answerer;
-            Press(hiddenkeys::kLoggingOn, c.modifiers);
-            EXPECT_EQ(engine->log.enabled, reaches ? 1 : 0);
-            Press(hiddenkeys::kLoggingOff, Qt::ControlModifier);
-            EXPECT_EQ(engine->log.enabled, 0);
+    FromEveryPlace([&](QWidget* focused, Qt::KeyboardModifiers modifiers, bool reaches) {
+        BoxAnswerer answerer;
+        Press(hiddenkeys::kLoggingOn, modifiers);
+        EXPECT_EQ(engine->log.enabled, reaches ? 1 : 0);
+        Press(hiddenkeys::kLoggingOff, Qt::ControlModifier);
+        EXPECT_EQ(engine->log.enabled, 0);
 
-            Press(hiddenkeys::kLoggingOn, Qt::ControlModifier);
-            ASSERT_EQ(engine->log.enabled, 1);
-            Press(hiddenkeys::kLoggingOff, c.modifiers);
-            EXPECT_EQ(engine->log.enabled, reaches ? 0 : 1);
-            Press(hiddenkeys::kLoggingOff, Qt::ControlModifier);
-            EXPECT_EQ(QApplication::focusWidget(), focused);
-            EXPECT_TRUE(answerer.Boxes().empty());
-        }
-    }
+        Press(hiddenkeys::kLoggingOn, Qt::ControlModifier);
+        ASSERT_EQ(engine->log.enabled, 1);
+        Press(hiddenkeys::kLoggingOff, modifiers);
+        EXPECT_EQ(engine->log.enabled, reaches ? 0 : 1);
+        Press(hiddenkeys::kLoggingOff, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_TRUE(answerer.Boxes().empty());
+    });
 }
 
 // Without a modifier a letter does nothing wherever the focus is, and
