@@ -63,7 +63,7 @@ TEST_F(SecureEraseTest, AnAtaDriveIsUnlockedCheckedAndErased) {
     EXPECT_TRUE(prepare[0].data.empty()) << "PREPARE has no data";
     const std::vector<Wire> unit = commandsOf(kUnitCommand);
     ASSERT_EQ(unit.size(), 1u);
-    EXPECT_EQ(unit[0].timeout, 10u);
+    EXPECT_EQ(unit[0].timeout, 24u * 3600) << "the drive reports no erase time: a day";
     EXPECT_EQ(unit[0].data, eraseSector(0x0001)) << "normal erase, master, empty password";
     EXPECT_EQ(engine->driveHandle, INVALID_HANDLE_VALUE) << "closed at the end";
 }
