@@ -171,18 +171,15 @@ protected:
     // The nth SMART READ LOG (B0h, D5h: a status or an answer read) from now
     // on moves only `moved` bytes; the reads before it move their sector.
     void shortenLogRead(int nth, uint32_t moved) {
-        FaultMatch match;
-        match.ataCommand = 0xB0;
-        match.ataFeature = 0xD5;
         Fault whole;
         whole.kind = Fault::ShortTransfer;
         whole.transferBytes = 512;
         whole.remaining = nth - 1;
-        drive->addFault(match, whole);
+        faultLogReads(whole);
         Fault cut = whole;
         cut.transferBytes = moved;
         cut.remaining = 1;
-        drive->addFault(match, cut);
+        faultLogReads(cut);
     }
     // DataTransferLength returned in the pass-through frame at index `at`
     // of wire(), read from the drive's record.

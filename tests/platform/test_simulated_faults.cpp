@@ -140,13 +140,7 @@ TEST_P(SimulatedShortTransfer, TheHeaderCountsWhatMovedInEveryFrame) {
     EXPECT_EQ(slice(frame, 44, 512), expected);
 
     Bytes data(512, 0x3C);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 10;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, {0, 1, 0, 0, 0, 0, kIdentify});
+    ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data);
     ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(d.DataTransferLength, moved);
     EXPECT_EQ(data, expected);
@@ -254,13 +248,8 @@ TEST_F(SimulatedFaults, AFaultWithACommandDoesNotHitAStorageQuery) {
 TEST_F(SimulatedFaults, DirectFrameFaultLeavesTheBufferAlone) {
     drive->addFault(onCommand(0xFE), fault(simulated::Fault::FailRequest));
     Bytes data(512, 0x3C);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 50;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, {0x04, 0, 0, 0, 0, 0, 0xFE});
+    ATA_PASS_THROUGH_DIRECT d =
+        directHeader({0x04, 0, 0, 0, 0, 0, 0xFE}, ATA_FLAGS_DATA_IN, data, 50);
     EXPECT_FALSE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(data, Bytes(512, 0x3C));
 }
