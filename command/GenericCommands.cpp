@@ -71,8 +71,9 @@ double DriveCommands::DriveCommandAta(HANDLE drive, const uint8_t* taskFile16,
                              kAtaFrameBytes, &returned, nullptr))
             return failedRequest(log);
         // A drive that aborted the read (ERR or DF in Status) sent no
-        // sector: the data area is not the drive's and is not handed over.
-        if (AtaStatusRefused(ReturnedAtaStatus(bytes))) {
+        // sector, and one that moved less than the sector sent part of one:
+        // the data area is not the drive's and is not handed over.
+        if (AtaStatusRefused(ReturnedAtaStatus(bytes)) || ReturnedAtaLength(bytes) < kSectorBytes) {
             errorlines::writeNumberLine(log, kTaskFileStatusLine, ReturnedAtaError(bytes),
                                         errorlines::kDriveCommandBase);
             return kDriveRefused;
@@ -126,9 +127,11 @@ double DriveCommands::DriveCommandScsi(HANDLE drive, const uint8_t* cdb16, const
     }
 
     // A SAT translator reports a command the drive refused as CHECK CONDITION
-    // on a request that itself succeeded; the sector is then not the drive's.
+    // on a request that itself succeeded; the sector is then not the drive's,
+    // nor is it after a read that moved less than the sector.
     const uint8_t scsiStatus = bytes[kScsiStatusOffset];
-    if (scsiStatus != SCSISTAT_GOOD) {
+    const bool shortRead = direction == kDirectionRead && ReturnedScsiLength(bytes) < kSectorBytes;
+    if (scsiStatus != SCSISTAT_GOOD || shortRead) {
         errorlines::writeNumberLine(log, kScsiStatusLine, scsiStatus,
                                     errorlines::kDriveCommandBase);
         return kDriveRefused;

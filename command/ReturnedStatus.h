@@ -18,17 +18,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace returned {
 
 constexpr size_t kAtaErrorByte = offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile) + TaskError;
 constexpr size_t kAtaStatusByte = offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile) + TaskStatus;
 constexpr size_t kScsiStatusByte = offsetof(SCSI_PASS_THROUGH, ScsiStatus);
+// DataTransferLength on return: the bytes that moved (less than sent after
+// a short transfer).
+constexpr size_t kAtaLengthByte = offsetof(ATA_PASS_THROUGH_EX, DataTransferLength);
+constexpr size_t kScsiLengthByte = offsetof(SCSI_PASS_THROUGH, DataTransferLength);
 constexpr uint8_t kAtaStatusErr = 0x01; // ERR: the command failed, Error says why
 constexpr uint8_t kAtaStatusDf = 0x20;  // DF: device fault, the command did not complete
 
 static_assert(kAtaErrorByte == 32 && kAtaStatusByte == 38 && kScsiStatusByte == 2,
               "returned-status positions of the 32-bit frames");
+static_assert(kAtaLengthByte == 8 && kScsiLengthByte == 12,
+              "returned-length positions of the 32-bit frames");
+
+inline ULONG lengthAt(const uint8_t* frame, size_t byte) {
+    ULONG length = 0;
+    std::memcpy(&length, frame + byte, sizeof length);
+    return length;
+}
 
 } // namespace returned
 
@@ -45,6 +58,16 @@ inline uint8_t ReturnedAtaStatus(const uint8_t* ataFrame) {
 // The returned ScsiStatus of a SCSI frame (SCSISTAT_GOOD: accepted).
 inline uint8_t ReturnedScsiStatus(const uint8_t* scsiFrame) {
     return scsiFrame[returned::kScsiStatusByte];
+}
+
+// The data bytes an ATA frame's command moved, as the port driver returned them.
+inline ULONG ReturnedAtaLength(const uint8_t* ataFrame) {
+    return returned::lengthAt(ataFrame, returned::kAtaLengthByte);
+}
+
+// The data bytes a SCSI frame's command moved.
+inline ULONG ReturnedScsiLength(const uint8_t* scsiFrame) {
+    return returned::lengthAt(scsiFrame, returned::kScsiLengthByte);
 }
 
 // Whether a returned ATA Status register says the drive refused the command:

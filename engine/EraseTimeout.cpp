@@ -1,21 +1,24 @@
 #include "engine/EraseTimeout.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNormalEraseWord = 89;
 constexpr int kEnhancedEraseWord = 90;
 
-// Bit 15 set: the time in bits 14:0 (7FFFh: more than 65,532 minutes);
-// clear: in bits 7:0 (255: more than 508 minutes). Units of 2 minutes.
+// Bit 15 set: the time in bits 14:0; clear: in bits 7:0 (bits 14:8 are
+// reserved). Units of 2 minutes; 0 is "not reported", and the largest value
+// of each format is "more than" the one below it (255: more than 508
+// minutes, 7FFFh: more than 65,532 minutes).
 constexpr uint16_t kExtendedFormat = 1u << 15;
 constexpr uint16_t kExtendedMask = 0x7FFF;
 constexpr uint16_t kShortMask = 0x00FF;
 constexpr uint32_t kUnitSeconds = 2 * 60;
 
-// "More than" the longest value: the drive gives no bound, so it gets a long
-// one of ours.
-constexpr uint32_t kShortBeyondSeconds = 24 * 60 * 60;
-constexpr uint32_t kExtendedBeyondSeconds = 7 * 24 * 60 * 60;
+// A drive that reports no time may still take long (a large disk writes
+// every sector): it gets a day.
+constexpr uint32_t kUnreportedSeconds = 24 * 60 * 60;
 
 // Drives estimate; the erase gets half as long again, and never less than
 // five minutes more, before the request is given up.
@@ -23,7 +26,7 @@ constexpr uint32_t kMinimumMarginSeconds = 5 * 60;
 
 uint32_t withMargin(uint32_t seconds) {
     const uint32_t half = seconds / 2;
-    return seconds + (half > kMinimumMarginSeconds ? half : kMinimumMarginSeconds);
+    return seconds + std::max(half, kMinimumMarginSeconds);
 }
 
 } // namespace
@@ -37,8 +40,10 @@ uint32_t EraseTimeoutSeconds(const uint8_t* identify512, bool enhanced) {
     const uint16_t mask = extended ? kExtendedMask : kShortMask;
     const uint32_t units = word & mask;
     if (units == 0)
-        return 0; // not reported
-    if (units == mask)
-        return extended ? kExtendedBeyondSeconds : kShortBeyondSeconds;
-    return withMargin(units * kUnitSeconds);
+        return kUnreportedSeconds;
+    if (units < mask)
+        return withMargin(units * kUnitSeconds);
+    // "More than" the value below: no bound from the drive, so at least what
+    // that value gets, and never less than a drive that reports nothing.
+    return std::max(withMargin((units - 1) * kUnitSeconds), kUnreportedSeconds);
 }

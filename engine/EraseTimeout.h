@@ -6,6 +6,7 @@
 
 // The time-out in seconds for an erase of a drive with the given IDENTIFY
 // data (word 89 for the normal erase, word 90 for the enhanced one), with a
-// margin; 0 when the drive reports no time (the command's own time-out then
-// stands). No IDENTIFY data: 0.
+// margin; a long bound of its own when the drive reports no time. It never
+// falls as the reported time grows. No IDENTIFY data: 0 (the command's own
+// time-out then stands).
 uint32_t EraseTimeoutSeconds(const uint8_t* identify512, bool enhanced);

@@ -100,6 +100,8 @@ AtaRun runAtaCommand(DriveCore& core, AtaExchange& x, uint32_t timeoutSeconds,
         fillGarbage(x.data.data(), x.data.size());
         x.transferred = x.data.size();
     }
+    if (fault && fault->kind == Fault::ShortTransfer && x.phase == DataPhase::In)
+        cutTransfer(x.data, x.transferred, fault->transferBytes);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/simulated/AtaExecution.h"
 #include "platform/simulated/FrameGate.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace simulated {
@@ -38,6 +39,13 @@ template <class Header> void encodeResult(Header& h, const AtaResult& r, bool ex
     AtaResult returned = r;
     returned.extend = extend;
     platform::putReturnedRegisters(h, returned);
+}
+
+// What a data-in command moved, as a port driver reports an underrun in the
+// returned header. The data area comes back whole: what did not move is
+// zero, as the drive never filled it.
+ULONG movedIn(const AtaExchange& x) {
+    return static_cast<ULONG>(std::min(x.transferred, x.data.size()));
 }
 
 RequestKey keyOf(DWORD code, const AtaRegisters& r) {
@@ -82,6 +90,8 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
         return false;
     }
     encodeResult(header, x.out, x.in.extend);
+    if (phase == DataPhase::In)
+        header.DataTransferLength = movedIn(x);
     // The input was copied above: in and out may be the same buffer.
     std::memcpy(request.out, &header, kHeader);
     request.bytesReturned = kHeader;
@@ -128,6 +138,7 @@ bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, D
         return false;
     }
     if (phase == DataPhase::In) {
+        header.DataTransferLength = movedIn(x);
         std::memcpy(buffer, x.data.data(), x.data.size());
         directData = x.data;
     }

@@ -1,6 +1,7 @@
 #include "platform/simulated/Faults.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace simulated {
 
@@ -44,6 +45,12 @@ void fillGarbage(uint8_t* data, size_t size) {
     // test sees which bytes came through.
     for (size_t i = 0; i < size; ++i)
         data[i] = static_cast<uint8_t>(0xA5 ^ (i * 7));
+}
+
+void cutTransfer(std::vector<uint8_t>& data, size_t& transferred, size_t bytes) {
+    transferred = std::min(transferred, bytes);
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(std::min(transferred, data.size())),
+              data.end(), 0);
 }
 
 } // namespace simulated

@@ -40,4 +40,9 @@ private:
 // The fixed pattern a Garbage fault writes over data-in bytes.
 void fillGarbage(uint8_t* data, size_t size);
 
+// A ShortTransfer fault on a data-in command that has run: at most `bytes`
+// of what the drive sent arrive; the rest of the buffer stays as it was
+// before the command (zero), and transferred counts only what arrived.
+void cutTransfer(std::vector<uint8_t>& data, size_t& transferred, size_t bytes);
+
 } // namespace simulated

@@ -50,10 +50,13 @@ struct Fault {
                        // on a SCSI frame: CHECK CONDITION with ATA-return sense data
         Garbage,       // the data-in sector is filled with a fixed non-zero pattern
         Timeout,       // the command runs past the frame's time-out: fails with ERROR_SEM_TIMEOUT
+        ShortTransfer, // a data-in ATA command (either transport) completes having moved
+                       // only transferBytes bytes
     };
     Kind kind = FailRequest;
     DWORD windowsError = ERROR_IO_DEVICE;
     uint8_t errorRegister = 0x04; // ABRT
+    uint32_t transferBytes = 0;   // ShortTransfer: the bytes that move
     int remaining = -1;           // how many matching requests it hits; -1 = all
 };
 

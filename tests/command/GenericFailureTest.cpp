@@ -38,6 +38,7 @@ struct FailureCase {
     double result;
     const char* line; // the whole log text
     Buffer after;
+    uint32_t transferBytes = 0; // a ShortTransfer fault: the bytes the read moves
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -64,6 +65,7 @@ TEST_P(GenericFailureTest, ResultLineAndBuffer) {
     fault.kind = c.kind;
     fault.windowsError = c.windowsError;
     fault.errorRegister = c.errorRegister;
+    fault.transferBytes = c.transferBytes;
     FaultMatch match;
     match.ataCommand = c.direction == kRead ? 0xEC : 0xB0;
     drive->addFault(match, fault);
@@ -98,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "DriveCommand ERROR taskfile status4\r\n", Buffer::Untouched},
         FailureCase{"AtaReadUncorrectable", Form::Ata, kRead, Fault::ErrorRegister, 0, 0x40, 1,
                     "DriveCommand ERROR taskfile status44\r\n", Buffer::Untouched},
+        // A read that completed (Status 50h, Error 0) but moved less than the
+        // sector hands none of it over: it fails as an aborted read does.
+        FailureCase{"AtaReadMovedNothing", Form::Ata, kRead, Fault::ShortTransfer, 0, 0, 1,
+                    "DriveCommand ERROR taskfile status0\r\n", Buffer::Untouched, 0},
+        FailureCase{"AtaReadMovedPartOfTheSector", Form::Ata, kRead, Fault::ShortTransfer, 0, 0, 1,
+                    "DriveCommand ERROR taskfile status0\r\n", Buffer::Untouched, 511},
         // 51h = 81 = 56 in base 15.
         FailureCase{"AtaWriteErrorRegister", Form::Ata, kWrite, Fault::ErrorRegister, 0, 0x51, 1,
                     "DriveCommand ERROR taskfile status56\r\n", Buffer::Untouched},
@@ -113,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A SAT translator's CHECK CONDITION (status 2) is a refusal, not data.
         FailureCase{"ScsiReadCheckCondition", Form::Scsi, kRead, Fault::ErrorRegister, 0, 0x04, 1,
                     "DriveCommand ERROR scsi status2\r\n", Buffer::Untouched},
+        // GOOD with less than the sector moved: the status line, result 1.
+        FailureCase{"ScsiReadMovedNothing", Form::Scsi, kRead, Fault::ShortTransfer, 0, 0, 1,
+                    "DriveCommand ERROR scsi status0\r\n", Buffer::Untouched, 0},
+        FailureCase{"ScsiReadMovedPartOfTheSector", Form::Scsi, kRead, Fault::ShortTransfer, 0, 0,
+                    1, "DriveCommand ERROR scsi status0\r\n", Buffer::Untouched, 256},
         FailureCase{"ScsiWriteCheckCondition", Form::Scsi, kWrite, Fault::ErrorRegister, 0, 0x04, 1,
                     "DriveCommand ERROR scsi status2\r\n", Buffer::Untouched}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -150,6 +150,90 @@ TEST_F(FormatDriveTest, AnAbortedAnswerReadWritesNothing) {
     EXPECT_EQ(formatOnTheDrive(), format) << "the drive's format data as it was";
 }
 
+// The answer read of the format data completes (Status 50h, GOOD) but moves
+// less than its sector, as a kernel reports with a residual count. None of
+// it is format data: the step fails there and nothing more than the status
+// poll reaches the drive, which keeps its format data.
+struct ShortReadCase {
+    const char* label;
+    Transport transport;
+    uint32_t moved;
+    const char* line;
+};
+
+void PrintTo(const ShortReadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FormatShortReadTest : public FormatDriveTest,
+                            public ::testing::WithParamInterface<ShortReadCase> {
+protected:
+    // The nth SMART READ LOG (B0h, D5h: a status or an answer read) from now
+    // on moves only `moved` bytes; the reads before it move their sector.
+    void shortenLogRead(int nth, uint32_t moved) {
+        Fault whole;
+        whole.kind = Fault::ShortTransfer;
+        whole.transferBytes = 512;
+        whole.remaining = nth - 1;
+        faultLogReads(whole);
+        Fault cut = whole;
+        cut.transferBytes = moved;
+        cut.remaining = 1;
+        faultLogReads(cut);
+    }
+    // DataTransferLength returned in the pass-through frame at index `at`
+    // of wire(), read from the drive's record.
+    uint32_t returnedLength(int at) const {
+        int n = 0;
+        for (const RecordedRequest& r : drive->requests()) {
+            if (r.code != IOCTL_ATA_PASS_THROUGH && r.code != IOCTL_SCSI_PASS_THROUGH)
+                continue;
+            if (n++ == at)
+                return le32(r.output, r.code == IOCTL_ATA_PASS_THROUGH ? 8 : 12);
+        }
+        return 0xFFFFFFFF;
+    }
+};
+
+TEST_P(FormatShortReadTest, AShortAnswerReadFailsAndWritesNothing) {
+    const ShortReadCase& c = GetParam();
+    listFormattedDrive(c.transport);
+    // The format's answer read is the drive's sixth log read through ATA
+    // (after the unlock's four and the request's status poll), its second
+    // through SCSI (after the unlock's answer).
+    shortenLogRead(c.transport == Transport::Ata ? 6 : 2, c.moved);
+    runFormat(1);
+    EXPECT_EQ(codes(), (std::vector<int>{StatusFormatStarted, StatusFormatFailed}));
+
+    const std::vector<Wire> w = wire();
+    const int request = findKey(w, kFormat, 0);
+    ASSERT_GE(request, 0);
+    const std::string after = shape(w).substr(static_cast<size_t>(request));
+    EXPECT_EQ(after, c.transport == Transport::Ata ? "KSAS" : "KA")
+        << "the request, its answer read and no more than a status poll";
+    const int answer = request + (c.transport == Transport::Ata ? 2 : 1);
+    ASSERT_TRUE(isAnswerRead(w[answer]));
+    EXPECT_EQ(returnedLength(answer), c.moved) << "the short read is the answer read";
+    EXPECT_EQ(findKey(w, kFormat, 2), -1) << "no format write";
+
+    const QString text = logText();
+    EXPECT_TRUE(text.contains(QString("ReadFormat sending Format read data command \r\n") + c.line))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Previous Format Data"));
+    EXPECT_FALSE(text.contains("WriteFormat"));
+    drive->clearFaults();
+    EXPECT_EQ(formatOnTheDrive(), format) << "the drive's format data as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, FormatShortReadTest,
+    ::testing::Values(
+        ShortReadCase{"ata_nothing", Transport::Ata, 0, "DriveCommand ERROR taskfile status0\r\n"},
+        ShortReadCase{"ata_part", Transport::Ata, 24, "DriveCommand ERROR taskfile status0\r\n"},
+        ShortReadCase{"scsi_nothing", Transport::Scsi, 0, "DriveCommand ERROR scsi status0\r\n"},
+        ShortReadCase{"scsi_part", Transport::Scsi, 24, "DriveCommand ERROR scsi status0\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A scan published between the request and its step and found the drive to
 // be the boot drive: the step checks the record it acts on and sends nothing.
 TEST_F(FormatDriveTest, TheBootDriveIsNotFormatted) {

@@ -187,15 +187,20 @@ protected:
         StartEngineOn(&backend);
     }
 
-    // The next SMART READ LOG (B0h, D5h) the drive receives meets the fault.
-    void faultNextLogRead(simulated::Fault::Kind kind) {
+    // The SMART READ LOGs (B0h, D5h: status and answer reads) the drive
+    // receives meet the fault, as many as its remaining count says.
+    void faultLogReads(const simulated::Fault& fault) {
         simulated::FaultMatch match;
         match.ataCommand = 0xB0;
         match.ataFeature = 0xD5;
+        drive->addFault(match, fault);
+    }
+    // The next SMART READ LOG the drive receives meets the fault.
+    void faultNextLogRead(simulated::Fault::Kind kind) {
         simulated::Fault fault;
         fault.kind = kind;
         fault.remaining = 1;
-        drive->addFault(match, fault);
+        faultLogReads(fault);
     }
 
     void openDrive(const simulated::DriveDescription& d) {

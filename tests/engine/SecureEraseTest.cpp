@@ -63,7 +63,7 @@ TEST_F(SecureEraseTest, AnAtaDriveIsUnlockedCheckedAndErased) {
     EXPECT_TRUE(prepare[0].data.empty()) << "PREPARE has no data";
     const std::vector<Wire> unit = commandsOf(kUnitCommand);
     ASSERT_EQ(unit.size(), 1u);
-    EXPECT_EQ(unit[0].timeout, 10u);
+    EXPECT_EQ(unit[0].timeout, 24u * 3600) << "the drive reports no erase time: a day";
     EXPECT_EQ(unit[0].data, eraseSector(0x0001)) << "normal erase, master, empty password";
     EXPECT_EQ(engine->driveHandle, INVALID_HANDLE_VALUE) << "closed at the end";
 }
@@ -294,20 +294,58 @@ TEST_F(SecureEraseTest, APrepareRequestThatFailsEndsTheEraseAtOnce) {
     EXPECT_TRUE(dataUntouched());
 }
 
-TEST_F(SecureEraseTest, AnEraseLongerThanTheTimeOutFailsAndLeavesTheData) {
-    // Word 89 = 1 (two minutes) gives UNIT 2 + 5 minutes; this drive takes
-    // ten, past the time-out.
-    listDrive(eraseDrive(0, Transport::Ata, "sorvik", 0x0001, 0x0001));
+// Word 89 = 1 (two minutes) gives UNIT 2 + 5 minutes; this drive takes ten,
+// past the time-out. The port driver gives the request up when the frame's
+// time-out has passed (ERROR_SEM_TIMEOUT, 121): the erase fails with the
+// command's line and StatusEraseFailed on every transport, and the data stays.
+struct TimedOutCase {
+    const char* label;
+    Transport transport;
+    bool variant;
+    const char* platform;
+    DWORD code;
+    std::vector<uint32_t> sleeps; // the pause after the unlock, then the time-out
+};
+
+void PrintTo(const TimedOutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TimedOutUnitTest : public SecureEraseTest,
+                         public ::testing::WithParamInterface<TimedOutCase> {};
+
+TEST_P(TimedOutUnitTest, AnEraseLongerThanTheTimeOutFailsAndLeavesTheData) {
+    const TimedOutCase& c = GetParam();
+    listDrive(eraseDrive(0, c.transport, c.platform, 0x0001, 0x0001));
     drive->setCommandDuration(kUnitCommand, -1, 10 * 60 * 1000);
-    ASSERT_TRUE(erase(false));
+    ASSERT_TRUE(erase(c.variant));
     EXPECT_EQ(eraseLines(),
               (QStringList{"SecureErase Enter", "SecureErase sending erase prep command",
                            "SecureErase sending erase unit command",
                            "SecureErase ERROR erase unit ioctl fail 121", "SecureErase Exit"}));
     EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusErasing, StatusEraseFailed}));
-    EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{3000, 420000}));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(clock.sleeps(), c.sleeps);
+    const std::vector<RecordedRequest> unit = requestsOf(kUnitCommand);
+    ASSERT_EQ(unit.size(), 1u);
+    EXPECT_EQ(unit[0].code, c.code);
+    EXPECT_FALSE(unit[0].succeeded);
+    EXPECT_EQ(unit[0].error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+    EXPECT_EQ(decode(unit[0]).timeout, 420u);
     EXPECT_TRUE(dataUntouched());
+    EXPECT_FALSE(engine->IsBusy());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, TimedOutUnitTest,
+    ::testing::Values(
+        TimedOutCase{
+            "ata", Transport::Ata, false, "sorvik", IOCTL_ATA_PASS_THROUGH, {3000, 420000}},
+        TimedOutCase{
+            "scsi", Transport::Scsi, false, "sorvik", IOCTL_SCSI_PASS_THROUGH, {3000, 420000}},
+        TimedOutCase{
+            "variant1_scsi", Transport::Scsi, true, "zentria", IOCTL_SCSI_PASS_THROUGH, {420000}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A drive that reports 4 minutes for its normal erase (word 89 = 2) gets them
 // and a margin, on either transport: 240 + 300 s in the UNIT frame, where the

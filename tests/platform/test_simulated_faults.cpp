@@ -114,6 +114,57 @@ TEST_F(SimulatedFaults, ErrorRegisterAndGarbageHitUnknownCommandsToo) {
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41) << "unknown without the fault";
 }
 
+// A read that moves fewer bytes than asked: the command completes, the
+// header says how many bytes moved, and only those are the drive's.
+class SimulatedShortTransfer : public SimulatedFaults,
+                               public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SimulatedShortTransfer, TheHeaderCountsWhatMovedInEveryFrame) {
+    const uint32_t asked = GetParam();
+    const size_t moved = std::min<size_t>(asked, 512);
+    simulated::Fault f = fault(simulated::Fault::ShortTransfer);
+    f.transferBytes = asked;
+    drive->addFault(onCommand(kIdentify), f);
+    Bytes expected = sectorBytes(drive->description().identify);
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(moved), expected.end(), 0);
+
+    Bytes frame;
+    ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(headerOf(frame).DataTransferLength, moved);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50) << "the command completed";
+    EXPECT_EQ(slice(frame, 40, 512), expected);
+
+    ASSERT_TRUE(satRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(scsiHeaderOf(frame).ScsiStatus, SCSISTAT_GOOD);
+    EXPECT_EQ(scsiHeaderOf(frame).DataTransferLength, moved);
+    EXPECT_EQ(slice(frame, 44, 512), expected);
+
+    Bytes data(512, 0x3C);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data);
+    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
+    EXPECT_EQ(d.DataTransferLength, moved);
+    EXPECT_EQ(data, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SimulatedShortTransfer,
+                         ::testing::Values(0u, 1u, 511u, 512u, 4096u));
+
+TEST_F(SimulatedFaults, ShortTransferLeavesOtherCommandsAlone) {
+    simulated::Fault f = fault(simulated::Fault::ShortTransfer);
+    f.transferBytes = 0;
+    drive->addFault({}, f);
+    // A data-out command sends its sector as ever.
+    const TaskFile writeLog{0xD6, 1, 0xE0, kSmartLbaMid, kSmartLbaHigh, 0, kSmart};
+    Bytes frame = ataFrame(ataHeader(writeLog, ATA_FLAGS_DATA_OUT, 512));
+    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
+    EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
+    // Without the fault a read moves its whole sector, and says so.
+    drive->clearFaults();
+    ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
+    EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
+    EXPECT_EQ(slice(frame, 40, 512), sectorBytes(drive->description().identify));
+}
+
 TEST_F(SimulatedFaults, TimeoutWaitsTheFramesTimeOutAndFails) {
     drive->addFault(onCommand(kIdentify), fault(simulated::Fault::Timeout));
     Bytes frame;
@@ -197,13 +248,8 @@ TEST_F(SimulatedFaults, AFaultWithACommandDoesNotHitAStorageQuery) {
 TEST_F(SimulatedFaults, DirectFrameFaultLeavesTheBufferAlone) {
     drive->addFault(onCommand(0xFE), fault(simulated::Fault::FailRequest));
     Bytes data(512, 0x3C);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 50;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, {0x04, 0, 0, 0, 0, 0, 0xFE});
+    ATA_PASS_THROUGH_DIRECT d =
+        directHeader({0x04, 0, 0, 0, 0, 0, 0xFE}, ATA_FLAGS_DATA_IN, data, 50);
     EXPECT_FALSE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(data, Bytes(512, 0x3C));
 }
