@@ -7,6 +7,7 @@
 #include "UpdateZentriaHarness.h"
 
 #include "engine/ImageNames.h"
+#include "tests/support/ChosenDrive.h"
 
 #include <functional>
 #include <string>
@@ -58,8 +59,8 @@ class ChosenDriveRequestTest : public UpdateTest,
 protected:
     void SetUp() override {
         UpdateTest::SetUp();
-        chosenDrive = &AddDrive(1);
-        otherDrive = &AddDrive(2);
+        chosenDrive = &backend.addDrive(testdrives::ChangeableDrive(1, kModel));
+        otherDrive = &backend.addDrive(testdrives::ChangeableDrive(2, kModel));
         chosen = RecordOf(1);
         other = RecordOf(2);
         // One package holds the image under the entry name of every update.
@@ -73,21 +74,6 @@ protected:
         Publish({chosen, other});
     }
 
-    simulated::SimulatedDrive& AddDrive(int n) {
-        simulated::DriveDescription d;
-        d.driveNumber = n;
-        d.identify = simulated::IdentifyBuilder()
-                         .model(kModel)
-                         .serial("KYTSER" + std::to_string(n))
-                         .firmware(kFirmware)
-                         .sectors(234441648)
-                         .word(128, 0x0001) // security supported: the erase goes ahead
-                         .build();
-        d.capacityBytes = 120034123776ull;
-        d.extra["vendor"] = "sorvik";
-        d.extra["config_id"] = kConfigId;
-        return backend.addDrive(d);
-    }
     static DriveRecord RecordOf(int n) {
         DriveRecord record = downloadtest::KytDrive(n, kModel, kFirmware, kConfigId, kBiosVersion);
         record.transport = TransportAta;
@@ -102,20 +88,6 @@ protected:
             AnswerNextFolderDialog(QString("local"));
         }
         return kind.request(*engine, 0, DriveIdentity::Of(chosen));
-    }
-
-    // The pass-through requests (the drive commands) a drive received.
-    static int CommandsTo(const simulated::SimulatedDrive& drive) {
-        int n = 0;
-        for (const simulated::RecordedRequest& r : drive.requests())
-            n += r.code == IOCTL_ATA_PASS_THROUGH || r.code == IOCTL_ATA_PASS_THROUGH_DIRECT ||
-                 r.code == IOCTL_SCSI_PASS_THROUGH || r.code == IOCTL_SCSI_PASS_THROUGH_DIRECT;
-        return n;
-    }
-
-    static QString Changed(const char* name, const DriveRecord& selected, const DriveRecord& now) {
-        return QString("%1 Failed: drive changed (selected %2 %3, now %4 %5)\r\n")
-            .arg(name, selected.path, selected.serial, now.path, now.serial);
     }
 
     simulated::SimulatedDrive* chosenDrive = nullptr;
@@ -139,7 +111,8 @@ TEST_P(ChosenDriveRequestTest, AnotherDriveAtTheIndexWhenTheRequestArrivesIsRefu
     EXPECT_TRUE(otherDrive->requests().empty()) << "nothing reached the drive at the index";
     EXPECT_TRUE(chosenDrive->requests().empty());
     const QString log = LogText();
-    EXPECT_TRUE(log.contains(Changed(kind.requestName, chosen, other))) << log.toStdString();
+    EXPECT_TRUE(log.contains(testdrives::DriveChangedLine(kind.requestName, chosen, other)))
+        << log.toStdString();
 }
 
 // A scan that publishes right after the request took the drive (the hook
@@ -156,7 +129,8 @@ TEST_P(ChosenDriveRequestTest, AScanAfterTheCheckCannotMoveTheRequestToAnotherDr
     EXPECT_TRUE(otherDrive->requests().empty()) << "nothing reached the drive at the index";
     EXPECT_TRUE(chosenDrive->requests().empty());
     const QString log = LogText();
-    EXPECT_TRUE(log.contains(Changed(kind.stepName, chosen, other))) << log.toStdString();
+    EXPECT_TRUE(log.contains(testdrives::DriveChangedLine(kind.stepName, chosen, other)))
+        << log.toStdString();
 }
 
 // The chosen drive still at its index: the step goes to it, and to it only
@@ -166,8 +140,9 @@ TEST_P(ChosenDriveRequestTest, TheChosenDriveAtItsIndexIsTheOneTheStepReaches) {
     EXPECT_EQ(Request(kind), 0);
     ASSERT_TRUE(recorder.WaitForStep(kind.stepEvent));
     ASSERT_TRUE(SpinUntilIdle());
-    EXPECT_GT(CommandsTo(*chosenDrive), 0);
-    EXPECT_EQ(CommandsTo(*otherDrive), 0) << "opening a drive asks the others' numbers, no more";
+    EXPECT_GT(testdrives::CommandsTo(*chosenDrive), 0);
+    EXPECT_EQ(testdrives::CommandsTo(*otherDrive), 0)
+        << "opening a drive asks the others' numbers, no more";
     EXPECT_FALSE(LogText().contains("drive changed"));
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/DriveBackend.h"
 #include "platform/simulated/SimulatedBackend.h"
+#include "tests/support/ChosenDrive.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QComboBox>
@@ -69,8 +70,8 @@ protected:
         engine->SetLogging(1);
         ASSERT_TRUE(PumpUntil([] { return QFile::exists("KYTTechnology.log"); }));
         const ActionCase& c = GetParam();
-        chosenDrive = &AddDrive(1, c.model);
-        otherDrive = &AddDrive(2, c.model);
+        chosenDrive = &backend.addDrive(testdrives::ChangeableDrive(1, c.model));
+        otherDrive = &backend.addDrive(testdrives::ChangeableDrive(2, c.model));
         chosen = RecordOf(1, c);
         other = RecordOf(2, c);
     }
@@ -80,21 +81,6 @@ protected:
         ActionTest::TearDown();
     }
 
-    simulated::SimulatedDrive& AddDrive(int n, const char* model) {
-        simulated::DriveDescription d;
-        d.driveNumber = n;
-        d.identify = simulated::IdentifyBuilder()
-                         .model(model)
-                         .serial("KYTSER" + std::to_string(n))
-                         .firmware("SV1.10")
-                         .sectors(234441648)
-                         .word(128, 0x0001) // security supported
-                         .build();
-        d.capacityBytes = 120034123776ull;
-        d.extra["vendor"] = "sorvik";
-        d.extra["config_id"] = "1SV12A03";
-        return backend.addDrive(d);
-    }
     static DriveRecord RecordOf(int n, const ActionCase& c) {
         DriveRecord record = MakerDrive(n, c.model, "SV1.10", "1SV12A03", c.platform);
         record.serial = QString("KYTSER%1").arg(n);
@@ -142,14 +128,6 @@ protected:
         ASSERT_TRUE(WaitIdle());
     }
 
-    static int CommandsTo(const simulated::SimulatedDrive& drive) {
-        int n = 0;
-        for (const simulated::RecordedRequest& r : drive.requests())
-            n += r.code == IOCTL_ATA_PASS_THROUGH || r.code == IOCTL_ATA_PASS_THROUGH_DIRECT ||
-                 r.code == IOCTL_SCSI_PASS_THROUGH || r.code == IOCTL_SCSI_PASS_THROUGH_DIRECT;
-        return n;
-    }
-
     QString LogText() {
         engine->log.Close();
         QFile file("KYTTechnology.log");
@@ -169,13 +147,12 @@ TEST_P(ChosenDriveActionTest, AScanWhileTheActionAsksLeavesTheOtherDriveAlone) {
     ClickThenRescanWhileAsked(c);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(StatusText().toStdString(), c.statusText);
-    EXPECT_EQ(CommandsTo(*otherDrive), 0) << "nothing reached the drive now at the row";
-    EXPECT_EQ(CommandsTo(*chosenDrive), 0);
+    EXPECT_EQ(testdrives::CommandsTo(*otherDrive), 0) << "nothing reached the drive now at the row";
+    EXPECT_EQ(testdrives::CommandsTo(*chosenDrive), 0);
     EXPECT_TRUE(server.Requests().isEmpty()) << "no download";
     EXPECT_EQ(dialog->GetSelectedDrive(), -1) << "the row lists another drive now";
     EXPECT_TRUE(DriveTabsDisabled());
-    const QString line = QString("%1 Failed: drive changed (selected %2 KYTSER1, now %3 KYTSER2)")
-                             .arg(c.requestName, chosen.path, other.path);
+    const QString line = testdrives::DriveChangedLine(c.requestName, chosen, other);
     const QString log = LogText();
     EXPECT_TRUE(log.contains(line)) << log.toStdString();
 }
