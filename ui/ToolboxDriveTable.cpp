@@ -62,7 +62,7 @@ void QCToolboxDlg::RefreshDriveList() {
     // lists another drive, or none, is not selected (the refilled list
     // highlights no row either).
     const DriveRecord* listed = SelectedRecord();
-    if (selectedDrive != -1 && (!listed || DriveIdentity::Of(*listed) != *chosen)) {
+    if (selectedDrive != -1 && (!listed || !chosen || DriveIdentity::Of(*listed) != *chosen)) {
         selectedDrive = -1;
         SetDriveTabsEnabled(false);
         drivesPage->ShowDriveDetails();
