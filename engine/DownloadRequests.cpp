@@ -30,27 +30,22 @@ bool QCDevice::RefusesDownloadRequest() {
     return false;
 }
 
-void QCDevice::NoteRequestedDrive(int driveIndex) {
-    // The update step checks that the drive at its index is still this one.
-    std::lock_guard<std::mutex> lock(tableMutex_);
-    requestedDrive_ =
-        IsValidIndex(driveIndex) ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
-}
-
-bool QCDevice::TakeRequestRecord(int driveIndex, const char* stepName, DriveRecord* record) {
-    if (CopyRecord(driveIndex, record))
-        return true;
-    log.Write(QString("%1: no drive listed at index %2\r\n").arg(stepName).arg(driveIndex));
-    return false;
-}
-
 int QCDevice::DownloadFirmware(QString configId, int driveIndex) {
+    return DownloadFirmware(configId, driveIndex, IdentityAt(driveIndex));
+}
+
+int QCDevice::DownloadFirmware(QString configId, int driveIndex, const DriveIdentity& drive) {
     if (RefusesDownloadRequest())
         return -1;
     requestedFirmwareName = configId;
     currentDrive = driveIndex;
+    // The gates, the image's name and the step's drive: one record, taken
+    // with the identity check.
     DriveRecord record;
-    CopyRecord(driveIndex, &record); // an unlisted index has no OUI: refused below
+    if (!TakeRequestedDrive(driveIndex, drive, "DownloadFirmware", &record)) {
+        SendStatus(StatusFirmwareFailed);
+        return 1;
+    }
     if (record.oui != QLatin1String(settings::kMakerOui)) {
         emit infoMessage("OUID Error", "Firmware update is not supported on a non KYT drive!");
         SendStatus(StatusFirmwareFailed);
@@ -64,9 +59,8 @@ int QCDevice::DownloadFirmware(QString configId, int driveIndex) {
         SendStatus(StatusFirmwareFailed);
         return 1;
     }
-    NoteRequestedDrive(driveIndex);
     busy = true;
-    const int r = RequestFirmwareDownload(configText, driveIndex);
+    const int r = RequestFirmwareDownload(configText, driveIndex, record);
     if (r != 0) {
         SendStatus(StatusFirmwareFailed);
         busy = false;
@@ -74,12 +68,9 @@ int QCDevice::DownloadFirmware(QString configId, int driveIndex) {
     return r;
 }
 
-int QCDevice::RequestFirmwareDownload(QString configId, int driveIndex) {
+int QCDevice::RequestFirmwareDownload(QString configId, int driveIndex, const DriveRecord& record) {
     const QString name = requestedFirmwareName;
     currentDrive = driveIndex;
-    DriveRecord record;
-    if (!TakeRequestRecord(driveIndex, "RequestFirmwareDownload", &record))
-        return 1;
     QString folder = QLatin1String(kReleaseFolder);
     if (testMode) {
         const int chosen = ChooseTestModeFolder(kFirmwareTarget, name, &folder);
@@ -101,22 +92,27 @@ int QCDevice::RequestFirmwareDownload(QString configId, int driveIndex) {
 }
 
 int QCDevice::UpdateZentriaFirmware(int driveIndex) {
+    return UpdateZentriaFirmware(driveIndex, IdentityAt(driveIndex));
+}
+
+int QCDevice::UpdateZentriaFirmware(int driveIndex, const DriveIdentity& drive) {
     if (RefusesDownloadRequest())
         return -1;
     currentDrive = driveIndex;
-    NoteRequestedDrive(driveIndex);
+    DriveRecord record;
+    if (!TakeRequestedDrive(driveIndex, drive, "UpdateZentriaFirmware", &record)) {
+        SendStatus(StatusFirmwareFailed);
+        return 1;
+    }
     busy = true;
-    if (RequestZentriaDownload(driveIndex) == 0)
+    if (RequestZentriaDownload(record) == 0)
         return 0;
     SendStatus(StatusFirmwareFailed);
     busy = false;
     return 1;
 }
 
-int QCDevice::RequestZentriaDownload(int driveIndex) {
-    DriveRecord record;
-    if (!TakeRequestRecord(driveIndex, "RequestZentriaDownload", &record))
-        return 1;
+int QCDevice::RequestZentriaDownload(const DriveRecord& record) {
     const QString name = ZentriaImageName(record);
     QString folder;
     if (testMode) {
@@ -131,13 +127,21 @@ int QCDevice::RequestZentriaDownload(int driveIndex) {
 }
 
 int QCDevice::UpdateBios(int driveIndex) {
+    return UpdateBios(driveIndex, IdentityAt(driveIndex));
+}
+
+int QCDevice::UpdateBios(int driveIndex, const DriveIdentity& drive) {
     if (RefusesDownloadRequest())
         return -1;
     currentDrive = driveIndex;
-    NoteRequestedDrive(driveIndex);
+    DriveRecord record;
+    if (!TakeRequestedDrive(driveIndex, drive, "UpdateBios", &record)) {
+        SendStatus(StatusBiosFailed);
+        return 1;
+    }
     busy = true;
     biosDownloadPending = true;
-    if (RequestBiosDownload(driveIndex) == 0)
+    if (RequestBiosDownload(record) == 0)
         return 0;
     SendStatus(StatusBiosFailed);
     busy = false;
@@ -145,10 +149,7 @@ int QCDevice::UpdateBios(int driveIndex) {
     return 1;
 }
 
-int QCDevice::RequestBiosDownload(int driveIndex) {
-    DriveRecord record;
-    if (!TakeRequestRecord(driveIndex, "RequestBiosDownload", &record))
-        return 1;
+int QCDevice::RequestBiosDownload(const DriveRecord& record) {
     // An empty name asks for the folder itself; the answer is judged like any other.
     const QString name = BiosImageName(record);
     QString folder = QLatin1String(kReleaseFolder);

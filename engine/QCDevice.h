@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -84,15 +85,29 @@ public:
     // lock (for the IDENTIFY report); -1 outside the valid records, else 0.
     int GetIdentifyData(int driveIndex, uint8_t* out512);
     int RequestReadSmart(int driveIndex);
+    // The requests that change a drive take the identity of the record the
+    // user acted on (the dialog's copy, taken when the button was clicked):
+    // when another drive, or none, stands at driveIndex by the time the
+    // request arrives, it is refused with 1, the request's failure status and
+    // a device-log line naming both drives. The forms without an identity
+    // act on the drive listed at driveIndex when they are called.
     int RequestFormat(int driveIndex, int alignment);
+    int RequestFormat(int driveIndex, int alignment, const DriveIdentity& drive);
     // Refuses the boot drive ("Primary Drive" message, StatusEraseFailed, 1).
     int RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant);
+    int RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant,
+                           const DriveIdentity& drive);
     // The download requests: -1 when not started, busy or offline (the last
     // after a "Network Error" box); 0 when the download was started or, in
     // test mode, the package step woken; 1 after a message or status code.
     int DownloadFirmware(QString configId, int driveIndex);
+    int DownloadFirmware(QString configId, int driveIndex, const DriveIdentity& drive);
     int UpdateZentriaFirmware(int driveIndex);
+    int UpdateZentriaFirmware(int driveIndex, const DriveIdentity& drive);
     int UpdateBios(int driveIndex);
+    int UpdateBios(int driveIndex, const DriveIdentity& drive);
+    // The drive listed at driveIndex now (empty outside the valid records).
+    DriveIdentity IdentityAt(int driveIndex);
     int OpenLog(QString fileName);
     int RequestRescan(); // never refused
     void SetLogging(int on);
@@ -186,8 +201,8 @@ public:
     using StepObserver = std::function<void(int workerEvent)>;
     void SetStepObserver(StepObserver observer);
     // Tests: called on the requesting thread right after a drive request has
-    // captured the drive's identity and before its step is woken, so a scan
-    // can be made to publish there deterministically.
+    // checked and captured the drive at its index, before its gates and its
+    // step, so a scan can be made to publish there deterministically.
     void SetRequestCapturedHook(std::function<void()> hook);
 
     // ---- Image downloads ------------------------------------------------
@@ -303,11 +318,26 @@ private:
 
     // The request pattern: refused (-1) when not started or busy; otherwise
     // the drive's index and identity are stored, busy set and the event set.
-    // With refuseBootDrive, a boot drive at the index is refused (false,
-    // nothing stored) in the same lock scope as the identity is captured.
     bool RefusesDriveRequest() const;
-    bool QueueDriveRequest(int driveIndex, int workerEvent, bool refuseBootDrive = false,
-                           const std::function<void()>& beforeWake = {});
+    void QueueDriveRequest(int driveIndex, int workerEvent);
+    // One lock scope: the drive at driveIndex is compared with `drive`, and
+    // when it is that drive its record is copied to *record and its identity
+    // captured for the step's own check; the request checks its gates on
+    // that copy. False, after the device-log line naming both drives, when
+    // another drive or none stands at the index.
+    bool TakeRequestedDrive(int driveIndex, const DriveIdentity& drive, const char* requestName,
+                            DriveRecord* record);
+    // Marks busy and wakes the step of a request that was taken.
+    void WakeStep(int driveIndex, int workerEvent);
+    // Caller holds tableMutex_. True when `drive` stands at driveIndex, its
+    // record then copied to *record (smartData null); *now is the drive that
+    // stands there, empty when none does.
+    bool CopyIfListed(int driveIndex, const DriveIdentity& drive, DriveRecord* record,
+                      std::optional<DriveIdentity>* now);
+    // "<name> Failed: drive changed (selected ..., now ...)", now being "no
+    // drive" when none stands at the index.
+    void LogDriveChanged(const char* name, const DriveIdentity& selected,
+                         const std::optional<DriveIdentity>& now, int driveIndex);
 
     bool IsValidIndex(int driveIndex) const; // caller holds tableMutex_
 
@@ -329,11 +359,10 @@ private:
     QNetworkAccessManager* SetUpDownloadClients();
     // -1 checks of every download request: not started or busy; offline.
     bool RefusesDownloadRequest();
-    void NoteRequestedDrive(int driveIndex);
-    bool TakeRequestRecord(int driveIndex, const char* stepName, DriveRecord* record);
-    int RequestFirmwareDownload(QString configId, int driveIndex);
-    int RequestZentriaDownload(int driveIndex);
-    int RequestBiosDownload(int driveIndex);
+    // The request steps work on the record their request took.
+    int RequestFirmwareDownload(QString configId, int driveIndex, const DriveRecord& record);
+    int RequestZentriaDownload(const DriveRecord& record);
+    int RequestBiosDownload(const DriveRecord& record);
 
     // Test mode: where the image of one kind of request comes from.
     struct TestModeTarget {

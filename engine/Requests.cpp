@@ -28,26 +28,23 @@ bool QCDevice::RefusesDriveRequest() const {
     return !started || busy;
 }
 
-bool QCDevice::QueueDriveRequest(int driveIndex, int workerEvent, bool refuseBootDrive,
-                                 const std::function<void()>& beforeWake) {
+void QCDevice::QueueDriveRequest(int driveIndex, int workerEvent) {
     {
         // The drive itself, not only its index: a scan may move drives to
-        // other indexes before the step runs. The boot-drive test and the
-        // capture see one table: a scan cannot publish between them.
+        // other indexes before the step runs.
         std::lock_guard<std::mutex> lock(tableMutex_);
-        const bool valid = IsValidIndex(driveIndex);
-        if (refuseBootDrive && valid && driveTable[driveIndex].isBootDrive)
-            return false;
-        requestedDrive_ = valid ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
+        requestedDrive_ =
+            IsValidIndex(driveIndex) ? DriveIdentity::Of(driveTable[driveIndex]) : DriveIdentity{};
     }
     if (requestCapturedHook_)
         requestCapturedHook_();
-    if (beforeWake)
-        beforeWake();
+    WakeStep(driveIndex, workerEvent);
+}
+
+void QCDevice::WakeStep(int driveIndex, int workerEvent) {
     currentDrive = driveIndex;
     busy = true;
     SetEvent(events[workerEvent]);
-    return true;
 }
 
 int QCDevice::RequestReadSmart(int driveIndex) {
@@ -58,25 +55,45 @@ int QCDevice::RequestReadSmart(int driveIndex) {
 }
 
 int QCDevice::RequestFormat(int driveIndex, int alignment) {
+    return RequestFormat(driveIndex, alignment, IdentityAt(driveIndex));
+}
+
+int QCDevice::RequestFormat(int driveIndex, int alignment, const DriveIdentity& drive) {
     if (RefusesDriveRequest())
         return -1;
+    DriveRecord record;
+    if (!TakeRequestedDrive(driveIndex, drive, "RequestFormat", &record)) {
+        SendStatus(StatusFormatFailed);
+        return 1;
+    }
     requestedAlignment = alignment;
-    QueueDriveRequest(driveIndex, EventFormat);
+    WakeStep(driveIndex, EventFormat);
     return 0;
 }
 
 int QCDevice::RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant) {
+    return RequestSecureErase(enhanced, master, driveIndex, variant, IdentityAt(driveIndex));
+}
+
+int QCDevice::RequestSecureErase(bool enhanced, bool master, int driveIndex, bool variant,
+                                 const DriveIdentity& drive) {
     if (RefusesDriveRequest())
         return -1;
-    // The erase's arguments are stored only for a request that is taken.
-    const bool queued = QueueDriveRequest(driveIndex, EventSecureErase, true, [&] {
-        eraseVariant = variant;
-        eraseControlWord = static_cast<uint16_t>((enhanced ? 2 : 0) + (master ? 1 : 0));
-    });
-    if (!queued) {
+    DriveRecord record;
+    if (!TakeRequestedDrive(driveIndex, drive, "RequestSecureErase", &record)) {
+        SendStatus(StatusEraseFailed);
+        return 1;
+    }
+    // The boot-drive test reads the record that was taken, so a scan cannot
+    // bring the boot drive in between; the arguments are stored only for a
+    // request that is taken.
+    if (record.isBootDrive) {
         RefuseBootDriveErase();
         return 1;
     }
+    eraseVariant = variant;
+    eraseControlWord = static_cast<uint16_t>((enhanced ? 2 : 0) + (master ? 1 : 0));
+    WakeStep(driveIndex, EventSecureErase);
     return 0;
 }
 
@@ -92,32 +109,4 @@ void QCDevice::SetRequestCapturedHook(std::function<void()> hook) {
 int QCDevice::RequestRescan() {
     SetEvent(events[EventScan]);
     return 0;
-}
-
-bool QCDevice::RequestedDriveIsCurrent() {
-    const int index = currentDrive;
-    std::lock_guard<std::mutex> lock(tableMutex_);
-    return IsValidIndex(index) && DriveIdentity::Of(driveTable[index]) == requestedDrive_;
-}
-
-bool QCDevice::CheckRequestedDrive(const char* stepName, DriveRecord* record) {
-    {
-        const int index = currentDrive;
-        std::lock_guard<std::mutex> lock(tableMutex_);
-        if (IsValidIndex(index) && DriveIdentity::Of(driveTable[index]) == requestedDrive_) {
-            *record = driveTable[index];
-            // SMART copies are handed out only by GetSmartData, which keeps them alive.
-            record->smartData = nullptr;
-            return true;
-        }
-    }
-    log.Write(QString("%1 Failed: drive changed since the request\r\n").arg(stepName));
-    return false;
-}
-
-bool QCDevice::RefusedAsBootDrive(const DriveRecord& record, const char* stepName) {
-    if (!record.isBootDrive)
-        return false;
-    log.Write(QString("%1 Failed: boot drive\r\n").arg(stepName));
-    return true;
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -30,6 +31,10 @@ QCDrives::~QCDrives() {
 }
 
 void QCDrives::FillDriveList(const DriveRecord* records, int count) {
+    // The refill selects nothing: clear() reports a selection change while
+    // the old row is still current, which would select that row of the new
+    // table, whatever drive it now lists.
+    const QSignalBlocker hold(ui->packageListvalues);
     ui->packageListvalues->clear();
     for (int i = 0; i < count; ++i) {
         const QString row = QStringLiteral("Drive") + QString::number(records[i].driveNumber) +

@@ -7,6 +7,7 @@
 #include "ui/ToolboxState.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace toolbox;
 
@@ -15,13 +16,6 @@ namespace {
 const char kNoDriveName[] = "No Drive Selected";
 const char kNoDriveText[] = " ";
 constexpr int kDieSizeTextBytes = 40;
-
-// The selected record, or null when no drive is selected.
-const DriveRecord* SelectedRecord() {
-    if (selectedDrive < 0 || selectedDrive >= static_cast<int>(uiDriveTable.size()))
-        return nullptr;
-    return &uiDriveTable[static_cast<size_t>(selectedDrive)];
-}
 
 QString SelectedText(QString DriveRecord::*field) {
     const DriveRecord* record = SelectedRecord();
@@ -34,7 +28,27 @@ bool IsZentriaLetter(char c) {
 
 } // namespace
 
+const DriveRecord* toolbox::SelectedRecord() {
+    if (selectedDrive < 0 || selectedDrive >= static_cast<int>(uiDriveTable.size()))
+        return nullptr;
+    return &uiDriveTable[static_cast<size_t>(selectedDrive)];
+}
+
+bool toolbox::IsZentriaRecord(const DriveRecord& record) {
+    const QString& firmware = record.firmware;
+    if (firmware.size() >= 4 && firmware.left(4) == QLatin1String("1363"))
+        return true;
+    if (record.platformType == PlatformHx)
+        return true;
+    if (!firmware.isEmpty() && IsZentriaLetter(firmware.at(0).toLatin1()))
+        return true;
+    return IsZentriaLetter(record.configId[0]);
+}
+
 void QCToolboxDlg::RefreshDriveList() {
+    const DriveRecord* selected = SelectedRecord();
+    const std::optional<DriveIdentity> chosen =
+        selected ? std::optional<DriveIdentity>(DriveIdentity::Of(*selected)) : std::nullopt;
     uiDriveTable = drivetablecopy::Copy(
         [](DriveRecord* out, int* count) { return theDevice->GetDrives(out, count); },
         [this](int count) {
@@ -44,8 +58,11 @@ void QCToolboxDlg::RefreshDriveList() {
                 SetStatusText(QStringLiteral("No KYT Technology drive found!"));
         });
     driveCount = static_cast<int>(uiDriveTable.size());
-    // The selection stays valid: a drive that is no longer listed is not selected.
-    if (selectedDrive >= driveCount) {
+    // The selection stays only on the drive the user chose: a row that now
+    // lists another drive, or none, is not selected (the refilled list
+    // highlights no row either).
+    const DriveRecord* listed = SelectedRecord();
+    if (selectedDrive != -1 && (!listed || !chosen || DriveIdentity::Of(*listed) != *chosen)) {
         selectedDrive = -1;
         SetDriveTabsEnabled(false);
         drivesPage->ShowDriveDetails();
@@ -112,16 +129,7 @@ bool QCToolboxDlg::IsSorvikPlatform() {
 
 bool QCToolboxDlg::IsZentriaDrive() {
     const DriveRecord* record = SelectedRecord();
-    if (!record)
-        return false;
-    const QString& firmware = record->firmware;
-    if (firmware.size() >= 4 && firmware.left(4) == QLatin1String("1363"))
-        return true;
-    if (record->platformType == PlatformHx)
-        return true;
-    if (!firmware.isEmpty() && IsZentriaLetter(firmware.at(0).toLatin1()))
-        return true;
-    return IsZentriaLetter(record->configId[0]);
+    return record && IsZentriaRecord(*record);
 }
 
 QString QCToolboxDlg::GetDieSizeText(int driveIndex) {

@@ -28,4 +28,9 @@ extern QCTools* toolsPage;
 extern QCSecurity* securityPage;
 extern QCDetails* detailsPage;
 
+// The selected record of uiDriveTable, or null when no drive is selected.
+const DriveRecord* SelectedRecord();
+// The dialog's test for a Zentria-platform drive, on any record.
+bool IsZentriaRecord(const DriveRecord& record);
+
 } // namespace toolbox

@@ -122,7 +122,9 @@ TEST_P(IdentityCheckStepTest, ADriveRemovedBeforeTheStepMakesItFailWithoutComman
     EXPECT_TRUE(backend.drive(2)->requests().empty()) << "nothing went to the drive at index 1";
     EXPECT_TRUE(backend.drive(1)->requests().empty());
     EXPECT_TRUE(backend.drive(0)->requests().empty());
-    EXPECT_TRUE(LogText().contains(c.failLine)) << LogText().constData();
+    EXPECT_TRUE(LogText().contains(QByteArray(c.failLine) + "\\\\.\\PHYSICALDRIVE1 KYT0001, now "
+                                                            "\\\\.\\PHYSICALDRIVE2 KYT0002)\r\n"))
+        << LogText().constData();
 }
 
 TEST_P(IdentityCheckStepTest, ADriveAddedBeforeTheStepAlsoMakesItFail) {
@@ -162,20 +164,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StepCase{"Format", EventFormat, [](QCDevice& e, int i) { return e.RequestFormat(i, 8); },
                  StatusFormatStarted, StatusFormatFailed,
-                 "FormatDrive Failed: drive changed since the request\r\n"},
+                 "FormatDrive Failed: drive changed (selected "},
         StepCase{"SecureErase", EventSecureErase,
                  [](QCDevice& e, int i) { return e.RequestSecureErase(false, true, i, false); },
-                 StatusErasing, StatusEraseFailed,
-                 "SecureErase Failed: drive changed since the request\r\n"}),
+                 StatusErasing, StatusEraseFailed, "SecureErase Failed: drive changed (selected "}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IdentityCheckTest, RequestedDriveIsCurrentFollowsTheTable) {
     Publish({Listed(0), Listed(1)});
-    ASSERT_EQ(engine->RequestFormat(5, 0), 0); // an index outside the table
-    ASSERT_TRUE(recorder.WaitForStep(EventFormat));
-    EXPECT_EQ(recorder.CountOf(StatusFormatStarted), 0);
-    EXPECT_EQ(recorder.CountOf(StatusFormatFailed), 1);
+    ASSERT_EQ(engine->RequestReadSmart(5), 0); // an index outside the table
+    ASSERT_TRUE(recorder.WaitForStep(EventReadSmart));
+    EXPECT_EQ(recorder.CountOf(StatusSmartDataReady), 0);
     EXPECT_FALSE(engine->RequestedDriveIsCurrent());
+    EXPECT_TRUE(backend.drive(0)->requests().empty());
+    EXPECT_TRUE(backend.drive(1)->requests().empty());
+}
+
+// A request that changes a drive is refused at once for an index that lists
+// no drive, with its failure status: there is no drive it could be for.
+TEST_F(IdentityCheckTest, AChangingRequestForAnUnlistedIndexIsRefusedAtOnce) {
+    Publish({Listed(0), Listed(1)});
+    EXPECT_EQ(engine->RequestFormat(5, 0), 1);
+    EXPECT_EQ(recorder.CountOf(StatusFormatFailed), 1);
+    EXPECT_EQ(recorder.StepCount(EventFormat), 0) << "no step was woken";
+    EXPECT_FALSE(engine->IsBusy());
+    EXPECT_TRUE(LogText().contains("RequestFormat Failed: no drive listed at index 5\r\n"));
 }
 
 } // namespace

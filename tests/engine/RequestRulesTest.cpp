@@ -66,6 +66,8 @@ TEST_F(RequestRulesTest, SecondRequestIsRefusedUntilTheFirstStepHasEnded) {
     release.Open();
     ASSERT_TRUE(recorder.WaitForStep(EventReadSmart));
     EXPECT_FALSE(engine->IsBusy());
+    // A format is for a listed drive (the scan found none).
+    Publish({MakeRecord(0, "S0", "5-a1-b2-c3 000000001")});
     EXPECT_EQ(engine->RequestFormat(0, 4), 0);
     EXPECT_EQ(engine->requestedAlignment, 4);
     ASSERT_TRUE(recorder.WaitForStep(EventFormat));

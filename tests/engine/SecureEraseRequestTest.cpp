@@ -120,7 +120,9 @@ TEST_F(SecureEraseTest, AScanAfterTheRequestNeverBringsTheBootDriveWithinReach) 
     EXPECT_EQ(boot.userData(), bootData);
     EXPECT_TRUE(dataUntouched());
     EXPECT_EQ(eraseCodes(), (std::vector<int>{StatusEraseFailed}));
-    EXPECT_TRUE(logText().contains("SecureErase Failed: drive changed since the request\r\n"));
+    EXPECT_TRUE(logText().contains("SecureErase Failed: drive changed (selected "
+                                   "\\\\.\\PHYSICALDRIVE1 ERA0001, now "
+                                   "\\\\.\\PHYSICALDRIVE0 ERA0000)\r\n"));
     EXPECT_FALSE(engine->IsBusy());
 }
 

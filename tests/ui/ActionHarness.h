@@ -53,6 +53,8 @@ public:
         answers_.insert(answers_.end(), answers.begin(), answers.end());
     }
     void OnDialog(std::function<void(QDialog*)> handler) { dialogHandler_ = std::move(handler); }
+    // Runs while each message box is open, before it is answered.
+    void OnBox(std::function<void(const Modal&)> hook) { boxHook_ = std::move(hook); }
     const std::vector<Modal>& Seen() const { return seen_; }
     std::vector<QString> Titles() const {
         std::vector<QString> titles;
@@ -86,6 +88,8 @@ private:
             if (auto* escape = qobject_cast<QAbstractButton*>(box->escapeButton()))
                 m.escapeButton = box->standardButton(escape);
             seen_.push_back(m);
+            if (boxHook_)
+                boxHook_(m);
             QMessageBox::StandardButton answer = fallback_;
             if (!answers_.empty()) {
                 answer = answers_.front();
@@ -109,6 +113,7 @@ private:
     QMessageBox::StandardButton fallback_;
     std::deque<QMessageBox::StandardButton> answers_;
     std::function<void(QDialog*)> dialogHandler_;
+    std::function<void(const Modal&)> boxHook_;
     QTimer timer_;
     QPointer<QWidget> answered_;
     std::vector<Modal> seen_;

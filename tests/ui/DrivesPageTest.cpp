@@ -5,10 +5,14 @@
 
 #include "UiHarness.h"
 
+#include "platform/DriveBackend.h"
+#include "platform/simulated/SimulatedBackend.h"
 #include "ui/QCDrives.h"
 #include "ui_QCDrives.h"
 
 #include <QTest>
+
+#include <memory>
 
 using namespace uitest;
 
@@ -244,14 +248,61 @@ TEST_F(DrivesPageTest, KeyboardSelectionSelectsToo) {
     EXPECT_EQ(dialog->GetSelectedDrive(), 1);
 }
 
+// A refill, empty or not, calls nothing. The list's current row differs
+// from the dialog's selection here, so a refill that reported that row would
+// move the selection to it.
 TEST_F(DrivesPageTest, ClearingTheListWhileARowIsSelectedCallsNothing) {
-    ListDrives({MakeDrive(3, "A", "S1"), MakeDrive(9, "B", "S2")});
+    const std::vector<DriveRecord> records = {MakeDrive(3, "A", "S1"), MakeDrive(9, "B", "S2")};
     QListWidget* list = page->ui->packageListvalues;
-    list->setCurrentRow(1);
-    ASSERT_EQ(dialog->GetSelectedDrive(), 1);
-    page->FillDriveList(nullptr, 0);
+    for (int refill : {0, 2}) {
+        SCOPED_TRACE(refill);
+        ListDrives(records);
+        list->setCurrentRow(1);
+        ASSERT_EQ(dialog->GetSelectedDrive(), 1);
+        dialog->OnDriveSelected(0);
+        page->FillDriveList(records.data(), refill);
+        EXPECT_EQ(list->count(), refill);
+        EXPECT_EQ(list->currentRow(), -1);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(dialog->GetSelectedDrive(), 0) << "the selection is the dialog's, not the list's";
+        EXPECT_EQ(page->ui->lmodeldata->text().toStdString(), "A");
+    }
+}
+
+// As a user does it: a row chosen, then the Drives tab, and the rescan lists
+// another drive at that row. Nothing is selected afterwards, the three tabs
+// stay disabled and no drive's details are shown.
+TEST_F(DrivesPageTest, ARescanAfterTheDrivesTabSelectsNothing) {
+    std::unique_ptr<simulated::SimulatedBackend> demo = simulated::makeDemoSet();
+    platform::installBackend(demo.get());
+    struct Restore {
+        ~Restore() { platform::installBackend(nullptr); }
+    } restore;
+    QListWidget* list = page->ui->packageListvalues;
+    QTest::mouseClick(dialog->ui->btn_Drive, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 6; }));
+    ASSERT_EQ(list->item(1)->text().left(9), "Drive2 - ");
+    ASSERT_EQ(list->item(2)->text().left(9), "Drive3 - ");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(2)).center());
+    ASSERT_EQ(dialog->GetSelectedDriveName(), "Drive3");
+    ASSERT_TRUE(DriveTabsEnabled());
+    ASSERT_FALSE(page->ui->lmodeldata->text().isEmpty());
+
+    // Drive 2 is gone by the rescan: Drive4 moves up to the row of Drive3.
+    demo->removeDrive(2);
+    QTest::mouseClick(dialog->ui->btn_Drive, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 5; }));
+    ASSERT_EQ(list->item(2)->text().left(9), "Drive4 - ");
+    EXPECT_EQ(dialog->GetSelectedDrive(), -1);
+    EXPECT_EQ(dialog->GetSelectedDriveName().toStdString(), "No Drive Selected");
+    EXPECT_TRUE(DriveTabsDisabled());
     EXPECT_EQ(list->currentRow(), -1);
-    EXPECT_EQ(dialog->GetSelectedDrive(), 1) << "the selection is the dialog's, not the list's";
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    for (QLabel* caption : Captions())
+        EXPECT_TRUE(caption->isHidden()) << caption->objectName().toStdString();
+    for (QLabel* value : Values())
+        EXPECT_TRUE(value->text().isEmpty()) << value->objectName().toStdString();
 }
 
 TEST_F(DrivesPageTest, ChoosingTheDrivesTabAgainResetsTheDetails) {

@@ -137,9 +137,22 @@ TEST_F(SelectedDriveTest, ARefreshKeepsTheSelectionValid) {
     ASSERT_FALSE(HasFatalFailure());
     ListDrives({MakeDrive(0, "A", "S1"), MakeDrive(1, "B", "S1"), MakeDrive(2, "C", "S1")});
     dialog->OnDriveSelected(0);
-    ListDrives({MakeDrive(5, "D", "S1"), MakeDrive(6, "E", "S1")});
-    EXPECT_EQ(dialog->GetSelectedDrive(), 0) << "a valid selection stays";
-    EXPECT_EQ(dialog->GetSelectedModel(), "D");
+    ListDrives({MakeDrive(0, "A", "S2"), MakeDrive(6, "E", "S1")});
+    EXPECT_EQ(dialog->GetSelectedDrive(), 0) << "the chosen drive is still at its row";
+    EXPECT_EQ(dialog->GetSelectedFirmware(), "S2") << "as the new scan lists it";
+    EXPECT_TRUE(DriveTabsEnabled());
+
+    // Another drive at the selected row is not the one the user chose.
+    ListDrives({MakeDrive(5, "D", "S1"), MakeDrive(0, "A", "S2")});
+    EXPECT_EQ(dialog->GetSelectedDrive(), -1) << "another drive at the row";
+    EXPECT_TRUE(DriveTabsDisabled());
+    EXPECT_TRUE(Find<QLabel>("lmodel")->isHidden()) << "its details are not shown";
+
+    dialog->OnDriveSelected(1);
+    DriveRecord sameRowOtherSerial = MakeDrive(0, "A", "S2");
+    sameRowOtherSerial.serial = "SN999999";
+    ListDrives({MakeDrive(5, "D", "S1"), sameRowOtherSerial});
+    EXPECT_EQ(dialog->GetSelectedDrive(), -1) << "the same path with another serial";
 
     dialog->OnDriveSelected(1);
     ListDrives({MakeDrive(5, "D", "S1")});
