@@ -2,6 +2,7 @@
 
 #include "ui/PageButtons.h"
 #include "ui/QCToolboxDlg.h"
+#include "ui/WindowsFonts.h"
 #include "ui_QCDetails.h"
 
 #include <QMessageBox>
@@ -18,6 +19,7 @@ QCDetails::QCDetails(QWidget* parent)
     : QDialog(parent), identityButton(nullptr), smartButton(nullptr), dieSizeButton(nullptr),
       owner(nullptr), dieSizeLabel(nullptr), dieSizeHintLabel(nullptr), ui(new Ui::QCDetails) {
     ui->setupUi(this);
+    ui->label->setFont(windowsfonts::BoldDialogFont()); // the form's bold header
     ui->lidty->setFont(pagebuttons::RowTitleFont());
     ui->lsmart->setFont(pagebuttons::RowTitleFont());
     identityButton = ui->btn_Identity;
