@@ -6,6 +6,7 @@
 #include "ui_QCDetails.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -45,7 +46,7 @@ QCDetails::QCDetails(QWidget* parent)
 
     UpdatePage();
     // The button has no object name: connecting by name cannot reach it.
-    connect(dieSizeButton, SIGNAL(clicked()), this, SLOT(on_btndiesize_clicked()));
+    connect(dieSizeButton, &QPushButton::clicked, this, &QCDetails::on_btndiesize_clicked);
 }
 
 QCDetails::~QCDetails() {
