@@ -248,11 +248,16 @@ bool scanOpenDrive(QCDevice& engine, int n, const QString& path, DriveRecord& re
     return true;
 }
 
-// On the machine's own drives: which disk is which drive number, and why
-// drives cannot be opened when that is so.
-void writeMachineLines(DeviceLog& log) {
+// On the machine's own drives: which disk is which drive number.
+void writeDriveMap(DeviceLog& log) {
     for (const std::string& line : platform::linuxDriveMap())
         log.Write(QString::fromStdString(line) + QStringLiteral("\r\n"));
+}
+
+// On the machine's own drives, after the opens: why drives cannot be opened,
+// when that is so. A refused node is known only once an open has met it, so
+// the scan that met it says it.
+void writeAccessMessage(DeviceLog& log) {
     const std::string access = platform::linuxAccessMessage();
     if (!access.empty())
         log.Write(QString::fromStdString(access) + QStringLiteral("\r\n"));
@@ -269,7 +274,7 @@ void QCDevice::EnumerateDrives() {
     log.Write("Enumeration: Started\r\n");
     commands.log = &log;
     SendStatus(StatusScanningDrives);
-    writeMachineLines(log);
+    writeDriveMap(log);
 
     for (int n = 0; n < kDriveNumbers; ++n) {
         const QString path = drivePath(n);
@@ -281,6 +286,7 @@ void QCDevice::EnumerateDrives() {
         CloseDrive();
     }
 
+    writeAccessMessage(log);
     PublishDriveTable(records.data(), static_cast<int>(records.size()));
     log.Write("Enumeration: Complete\r\n");
     SendStatus(StatusClear);
