@@ -51,6 +51,9 @@ constexpr int kInquiryVersionBytes[] = {45, 46, 47};
 constexpr int kBiosIdVersionBytes[] = {4, 5, 6};
 constexpr int kBiosIdBytes[] = {8, 9, 10, 11};
 constexpr uint8_t kNoBiosVersion = 0xFF;
+// The characters a BIOS version is written in: printable ASCII.
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kLastPrintable = 0x7E;
 
 constexpr int kNoSystemDisk = 100;
 
@@ -94,6 +97,13 @@ QString joinedByPoints(const uint8_t* bytes, const int* positions, int count) {
     return text;
 }
 
+bool allPrintable(const uint8_t* bytes, const int* positions, int count) {
+    for (int i = 0; i < count; ++i)
+        if (bytes[positions[i]] < kFirstPrintable || bytes[positions[i]] > kLastPrintable)
+            return false;
+    return true;
+}
+
 struct BiosFindings {
     bool hasBios = false;
     QString version;
@@ -115,7 +125,11 @@ BiosFindings readBios(QCDevice& engine, const QByteArray& model) {
         if (engine.commands.GetIdentifyData(engine.driveHandle, sector.data()))
             bios.version = joinedByPoints(sector.data(), kInquiryVersionBytes, 3);
     } else if (engine.commands.GetVestralinBIOSId(engine.driveHandle, sector.data()) &&
-               sector[kBiosIdVersionBytes[0]] != kNoBiosVersion) {
+               sector[kBiosIdVersionBytes[0]] != kNoBiosVersion &&
+               // A NUL, control or high byte is no version a BIOS wrote: the
+               // sector reads as holding none, rather than showing boxes.
+               allPrintable(sector.data(), kBiosIdVersionBytes, 3) &&
+               allPrintable(sector.data(), kBiosIdBytes, 4)) {
         bios.version = joinedByPoints(sector.data(), kBiosIdVersionBytes, 3) + QLatin1Char('.') +
                        latin1Chars(sector.data(), kBiosIdBytes, 4);
     }
@@ -234,11 +248,16 @@ bool scanOpenDrive(QCDevice& engine, int n, const QString& path, DriveRecord& re
     return true;
 }
 
-// On the machine's own drives: which disk is which drive number, and why
-// drives cannot be opened when that is so.
-void writeMachineLines(DeviceLog& log) {
+// On the machine's own drives: which disk is which drive number.
+void writeDriveMap(DeviceLog& log) {
     for (const std::string& line : platform::linuxDriveMap())
         log.Write(QString::fromStdString(line) + QStringLiteral("\r\n"));
+}
+
+// On the machine's own drives, after the opens: why drives cannot be opened,
+// when that is so. A refused node is known only once an open has met it, so
+// the scan that met it says it.
+void writeAccessMessage(DeviceLog& log) {
     const std::string access = platform::linuxAccessMessage();
     if (!access.empty())
         log.Write(QString::fromStdString(access) + QStringLiteral("\r\n"));
@@ -255,7 +274,7 @@ void QCDevice::EnumerateDrives() {
     log.Write("Enumeration: Started\r\n");
     commands.log = &log;
     SendStatus(StatusScanningDrives);
-    writeMachineLines(log);
+    writeDriveMap(log);
 
     for (int n = 0; n < kDriveNumbers; ++n) {
         const QString path = drivePath(n);
@@ -267,6 +286,7 @@ void QCDevice::EnumerateDrives() {
         CloseDrive();
     }
 
+    writeAccessMessage(log);
     PublishDriveTable(records.data(), static_cast<int>(records.size()));
     log.Write("Enumeration: Complete\r\n");
     SendStatus(StatusClear);

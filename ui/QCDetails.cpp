@@ -2,9 +2,11 @@
 
 #include "ui/PageButtons.h"
 #include "ui/QCToolboxDlg.h"
+#include "ui/WindowsFonts.h"
 #include "ui_QCDetails.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -18,6 +20,7 @@ QCDetails::QCDetails(QWidget* parent)
     : QDialog(parent), identityButton(nullptr), smartButton(nullptr), dieSizeButton(nullptr),
       owner(nullptr), dieSizeLabel(nullptr), dieSizeHintLabel(nullptr), ui(new Ui::QCDetails) {
     ui->setupUi(this);
+    ui->label->setFont(windowsfonts::BoldDialogFont()); // the form's bold header
     ui->lidty->setFont(pagebuttons::RowTitleFont());
     ui->lsmart->setFont(pagebuttons::RowTitleFont());
     identityButton = ui->btn_Identity;
@@ -43,7 +46,7 @@ QCDetails::QCDetails(QWidget* parent)
 
     UpdatePage();
     // The button has no object name: connecting by name cannot reach it.
-    connect(dieSizeButton, SIGNAL(clicked()), this, SLOT(on_btndiesize_clicked()));
+    connect(dieSizeButton, &QPushButton::clicked, this, &QCDetails::on_btndiesize_clicked);
 }
 
 QCDetails::~QCDetails() {

@@ -34,8 +34,12 @@ public:
     // die-size row hidden again.
     void UpdatePage();
 
-public slots:
+    // Connected by the constructor to the die-size button, which has no
+    // object name. Not a slot: connecting the form by name would look for a
+    // child "btndiesize" for it, find none and warn at every start.
     void on_btndiesize_clicked();
+
+public slots:
     void on_btn_Smart_clicked();
     void on_btn_Identity_clicked();
 };

@@ -2,6 +2,7 @@
 
 #include "ui/PageButtons.h"
 #include "ui/QCToolboxDlg.h"
+#include "ui/WindowsFonts.h"
 #include "ui_QCSecurity.h"
 
 namespace {
@@ -16,6 +17,7 @@ const char kNoDriveName[] = "No Drive Selected";
 QCSecurity::QCSecurity(QWidget* parent)
     : QDialog(parent), owner(nullptr), ui(new Ui::QCSecurity), eraseButton(nullptr) {
     ui->setupUi(this);
+    ui->label->setFont(windowsfonts::BoldDialogFont()); // the form's bold header
     ui->lsecure->setFont(pagebuttons::RowTitleFont());
     eraseButton = ui->btn_Security;
     pagebuttons::DressRowButton(eraseButton);

@@ -4,6 +4,7 @@
 #include "ui/SmartDataLayout.h"
 #include "ui/SmartReportLayout.h"
 #include "ui/SmartValueText.h"
+#include "ui/reports/ReportWindow.h"
 
 #include <QTextEdit>
 
@@ -50,10 +51,10 @@ void QCSmartReadData::FormatAttributeLine(QString& line, const uint8_t* entry) {
 void QCSmartReadData::ShowReport() {
     // Plain text: a drive text such as "<b>" is never markup.
     form->textEdit->setPlainText(report);
-    smartreport::FitDialogToReport(this, form->textEdit);
+    reportwindow::FitDialogToReport(this, form->textEdit);
 }
 
 void QCSmartReadData::resizeEvent(QResizeEvent* event) {
     // The base class has nothing to lay out.
-    smartreport::FitEditToDialog(form->textEdit, this);
+    reportwindow::FitEditToDialog(form->textEdit, this);
 }

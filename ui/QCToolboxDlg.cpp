@@ -11,6 +11,7 @@
 #include "ui/ScreenshotTour.h"
 #include "ui/StatusHandOver.h"
 #include "ui/ToolboxState.h"
+#include "ui/WindowsFonts.h"
 #include "ui_QCToolboxDlg.h"
 
 #include <QBrush>
@@ -64,13 +65,6 @@ QFont TimesBold(int pointSize) {
     return font;
 }
 
-// A font that sets only the weight, so the rest comes from the dialog.
-QFont BoldOnly() {
-    QFont font;
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
 } // namespace
 
 QCToolboxDlg::QCToolboxDlg(QWidget* parent)
@@ -94,8 +88,9 @@ QCToolboxDlg::QCToolboxDlg(QWidget* parent)
     ui->ltools->move(418, 156);
     ui->lsecurity->move(504, 156);
     ui->ldetails->move(600, 156);
+    // Only the weight: family and size are the dialog's.
     for (QLabel* caption : {ui->ldrives, ui->ltools, ui->lsecurity, ui->ldetails})
-        caption->setFont(BoldOnly());
+        caption->setFont(windowsfonts::BoldDialogFont());
 
     testFirmwareLabel = new QLabel(this);
     testFirmwareLabel->setText(QStringLiteral("Test Firmware"));

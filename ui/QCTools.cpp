@@ -2,6 +2,7 @@
 
 #include "ui/PageButtons.h"
 #include "ui/QCToolboxDlg.h"
+#include "ui/WindowsFonts.h"
 #include "ui_QCTools.h"
 
 namespace {
@@ -15,6 +16,7 @@ QCTools::QCTools(QWidget* parent)
     : QDialog(parent), owner(nullptr), ui(new Ui::QCTools), updateButton(nullptr),
       formatButton(nullptr), biosButton(nullptr) {
     ui->setupUi(this);
+    ui->label->setFont(windowsfonts::BoldDialogFont()); // the form's bold header
     for (QLabel* title : {ui->lupd, ui->lfrmt, ui->lBIOS})
         title->setFont(pagebuttons::RowTitleFont());
     updateButton = ui->btnUpdate;

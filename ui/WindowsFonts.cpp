@@ -90,6 +90,14 @@ void Install() {
     QApplication::setFont(QFont(QString::fromLatin1(kDialogFamily), kDialogPointSize));
 }
 
+QFont BoldDialogFont() {
+    QFont font;
+    font.setWeight(QFont::Bold);
+    if (tahomaLoaded)
+        font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 bool TahomaLoaded() {
     return tahomaLoaded;
 }

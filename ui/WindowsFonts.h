@@ -6,6 +6,7 @@
 // which is wider.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 namespace windowsfonts {
@@ -14,6 +15,15 @@ namespace windowsfonts {
 // dialog font's stand-in. Call after the QApplication exists; calling it
 // again only sets the application font again.
 void Install();
+
+// The dialog font's bold face as the forms' headers and the tab captions
+// ask for it: a font that sets only the weight, so that family and size come
+// from the dialog. Wine's Tahoma Bold has thin outlines, which antialiasing
+// draws like a spaced-out regular face; at the dialog size the font's own
+// bitmaps are the bold that Windows shows, and they are drawn only without
+// antialiasing, which this font then asks for. The stand-in family stays
+// antialiased.
+QFont BoldDialogFont();
 
 // Wine's Tahoma (regular and bold) was loaded by Install.
 bool TahomaLoaded();

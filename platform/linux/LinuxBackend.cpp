@@ -9,13 +9,13 @@
 #include "platform/linux/SysfsDisks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace linuxdrives {
@@ -89,7 +89,9 @@ struct LinuxBackend::State {
     std::shared_ptr<const SystemCalls> calls;
     std::mutex mutex;
     std::vector<std::string> names; // drive number -> disk name; only ever grows
-    std::atomic<bool> nodeDenied{false};
+    // The disks whose node refused the last open: the access message holds
+    // while one does, and goes once the node opens.
+    std::set<std::string> deniedNodes;
 
     // Disks seen for the first time get the next free numbers, in the
     // kernel's naming order; numbers already given stay.
@@ -133,8 +135,11 @@ struct LinuxBackend::State {
         // MAXIMUM_ALLOWED takes what it may have.
         if (fd < 0 && (access & MAXIMUM_ALLOWED) && accessRefused(-fd))
             fd = calls->open(devicePathOf(name), O_RDONLY | common);
-        if (fd < 0 && accessRefused(-fd))
-            nodeDenied = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fd >= 0)
+            deniedNodes.erase(name);
+        else if (accessRefused(-fd))
+            deniedNodes.insert(name);
         return fd;
     }
 
@@ -276,7 +281,8 @@ std::string LinuxBackend::accessMessage() {
         return {};
     if (!rawIoAllowed(state_->root))
         return kNoRawIoMessage;
-    if (state_->nodeDenied)
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->deniedNodes.empty())
         return kNodeDeniedMessage;
     return {};
 }

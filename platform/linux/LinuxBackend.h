@@ -52,7 +52,8 @@ public:
     // Which physical drive is which disk, one line each, and where the root
     // file system lies (for the device log at the scan).
     std::vector<std::string> driveMap();
-    // Why drives cannot be opened (missing rights), or empty when they can.
+    // Why drives cannot be opened (missing rights, or a node whose last open
+    // was refused), or empty when they can.
     std::string accessMessage();
 
 private:

@@ -1,8 +1,10 @@
-// A drive set read from a folder: one drive per subfolder, in name order.
-// A subfolder holds identify.bin (512 bytes, required), smart.bin (512 bytes,
-// optional), drive.conf (optional; see DriveConf.cpp) and any other *.bin
-// vendor sectors (whole sectors), which are kept in the drive's extra facts
-// under their file names. Each of these is a regular file or a link to one;
+// A drive set read from a folder: one drive per subfolder, in name order,
+// and beside them a file "online" when the machine the folder describes has
+// an internet connection (without it, it has none). A subfolder holds
+// identify.bin (512 bytes, required), smart.bin (512 bytes, optional),
+// drive.conf (optional; see DriveConf.cpp) and any other *.bin vendor
+// sectors (whole sectors), which are kept in the drive's extra facts under
+// their file names. Each of these is a regular file or a link to one;
 // anything else by those names is an error, as is a vendor fact the drive
 // could not use.
 #include "platform/simulated/DriveConf.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr char kIdentifyFile[] = "identify.bin";
 constexpr char kSmartFile[] = "smart.bin";
 constexpr char kConfFile[] = "drive.conf";
+// Beside the drive folders; what it holds is not looked at.
+constexpr char kOnlineFile[] = "online";
 constexpr char kSectorExtension[] = ".bin";
 constexpr uintmax_t kMaxVendorFileBytes = 1024 * 1024;
 constexpr uintmax_t kMaxConfBytes = 64 * 1024;
@@ -191,6 +195,15 @@ std::unique_ptr<SimulatedBackend> loadDrives(const std::string& folder, bool str
     }
     std::sort(dirs.begin(), dirs.end());
 
+    std::string ignored, reason;
+    const FolderFile online =
+        readFolderFile((root / kOnlineFile).string(), kMaxConfBytes, ignored, reason);
+    if (online == FolderFile::Refused) {
+        errors.push_back(std::string(kOnlineFile) + ": " + reason);
+        if (strict)
+            return nullptr;
+    }
+
     std::vector<LoadedDrive> drives;
     for (size_t i = 0; i < dirs.size(); ++i) {
         LoadedDrive drive;
@@ -234,6 +247,7 @@ std::unique_ptr<SimulatedBackend> loadDrives(const std::string& folder, bool str
     if (numbers.empty())
         return nullptr;
     backend->setSystemVolumeDrive(systemVolume);
+    backend->setInternetConnected(online == FolderFile::Read);
     return backend;
 }
 

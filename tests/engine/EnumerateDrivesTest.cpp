@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <iterator>
 
 using namespace scantest;
 using simulated::Fault;
@@ -293,6 +294,57 @@ INSTANTIATE_TEST_SUITE_P(Sets, ScanCaseTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Whole scans ---------------------------------------------------------
+
+// BIOS identity sectors of version 1.0.3, BIOS ID 1021, with one byte
+// changed: a byte of the version or the ID that is no printable ASCII
+// character makes the sector hold no version, as a failed read does; the
+// skipped byte 7 and the edges of the printable range do not.
+struct BiosSectorCase {
+    const char* name;
+    int byte;      // -1: the sector as it is
+    uint8_t value; // the byte's new value
+    const char* version;
+};
+
+const BiosSectorCase kBiosSectors[] = {
+    {"AsWritten", -1, 0, "1.0.3.1021"},
+    {"BlankInTheVersion", 5, 0x20, "1. .3.1021"},
+    {"TildeInTheId", 9, 0x7E, "1.0.3.1~21"},
+    {"NulAtTheSkippedByte", 7, 0x00, "1.0.3.1021"},
+    {"NulInTheVersion", 5, 0x00, ""},
+    {"NulInTheId", 11, 0x00, ""},
+    {"ControlByte", 6, 0x07, ""},
+    {"Delete", 8, 0x7F, ""},
+    {"HighByteAtFour", 4, 0x80, ""},
+    {"Latin1LetterInTheId", 10, 0xE9, ""},
+    {"NoBreakSpace", 6, 0xA0, ""},
+};
+
+std::string BiosIdentitySector(const BiosSectorCase& c) {
+    std::string sector(512, '\0');
+    sector.replace(4, 8, "103.1021");
+    if (c.byte >= 0)
+        sector[static_cast<size_t>(c.byte)] = static_cast<char>(c.value);
+    return sector;
+}
+
+TEST_F(ScanTest, BiosIdentitySectorWithUnprintableBytesHoldsNoVersion) {
+    constexpr int kCases = static_cast<int>(std::size(kBiosSectors));
+    static_assert(kCases <= 15, "one drive number each");
+    for (int n = 0; n < kCases; ++n) {
+        simulated::DriveDescription d = makerDrive(n, "KYT VESTRALIN3 480GB", "HE2.10");
+        d.extra["bios_id.bin"] = BiosIdentitySector(kBiosSectors[n]);
+        backend.addDrive(d);
+    }
+    Scan();
+    const std::vector<DriveRecord> records = Records();
+    ASSERT_EQ(records.size(), static_cast<size_t>(kCases));
+    for (int n = 0; n < kCases; ++n) {
+        SCOPED_TRACE(kBiosSectors[n].name);
+        EXPECT_TRUE(records[n].hasBios);
+        EXPECT_EQ(records[n].biosVersion, QString::fromLatin1(kBiosSectors[n].version));
+    }
+}
 
 TEST_F(ScanTest, NothingOpensGivesTheTwoLinesAndTheCodesInOrder) {
     Scan();

@@ -78,6 +78,28 @@ TEST_F(LinuxAccess, NodeRefusedIsAccessDeniedAndTold) {
     EXPECT_NE(message.find("denied"), std::string::npos) << message;
 }
 
+// The message holds while a node's last open was refused: once it opens,
+// the message goes; refused again, it is back.
+TEST_F(LinuxAccess, NodeDeniedLastsUntilTheNodeOpens) {
+    addSataDisk("sda", 1);
+    addSataDisk("sdb", 2);
+    fake.openErrno[O_RDWR] = EACCES;
+    fake.openErrno[O_RDONLY] = EACCES;
+    EXPECT_EQ(open(drivePath(0)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open(drivePath(1)), INVALID_HANDLE_VALUE);
+    const std::string denied = backend().accessMessage();
+    EXPECT_NE(denied.find("denied"), std::string::npos) << denied;
+    fake.openErrno.clear();
+    EXPECT_NE(open(drivePath(0)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(backend().accessMessage(), denied) << "sdb is still refused";
+    EXPECT_NE(open(drivePath(1)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(backend().accessMessage(), "");
+    fake.openErrno[O_RDWR] = EPERM;
+    fake.openErrno[O_RDONLY] = EPERM;
+    EXPECT_EQ(open(drivePath(1)), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(backend().accessMessage(), denied);
+}
+
 struct OpenCase {
     const char* name;
     DWORD access;

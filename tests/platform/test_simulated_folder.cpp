@@ -482,6 +482,60 @@ TEST_F(SimulatedFolder, ABadDriveIsLeftOutAndTheOthersLoad) {
                          "than 8");
 }
 
+// The internet check of a folder's machine: online with a file "online"
+// beside the drive folders (its content is not read, and a link to a file
+// counts), offline without it.
+struct OnlineCase {
+    const char* name;
+    void (*make)(SimulatedFolder& f);
+    bool online;
+};
+
+const OnlineCase kOnlineCases[] = {
+    {"NoFile", [](SimulatedFolder&) {}, false},
+    {"EmptyFile", [](SimulatedFolder& f) { f.write("online", ""); }, true},
+    {"FileWithText", [](SimulatedFolder& f) { f.write("online", "no\n"); }, true},
+    {"LinkToAFile",
+     [](SimulatedFolder& f) {
+         f.write("notes.txt", "");
+         f.link("online", "notes.txt");
+     },
+     true},
+    {"OtherNameOnly", [](SimulatedFolder& f) { f.write("offline", ""); }, false},
+    {"InADriveFolder", [](SimulatedFolder& f) { f.write("a/online", ""); }, false},
+};
+
+TEST_F(SimulatedFolder, AFileOnlineBesideTheDrivesMakesTheMachineOnline) {
+    for (const OnlineCase& c : kOnlineCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        drive("a");
+        c.make(*this);
+        auto set = load();
+        ASSERT_TRUE(set) << error;
+        platform::installBackend(set.get());
+        DWORD flags = 0xFFFF;
+        EXPECT_EQ(InternetGetConnectedState(&flags, 0) != FALSE, c.online);
+        EXPECT_EQ(flags, c.online ? INTERNET_CONNECTION_LAN : 0u);
+        platform::installBackend(nullptr);
+    }
+}
+
+// Something named "online" that is no file: an error naming it; the
+// program's own way in still loads the drives, offline.
+TEST_F(SimulatedFolder, AnOnlineThatIsNoFileIsAnError) {
+    drive("a");
+    fifo("online");
+    EXPECT_FALSE(load());
+    EXPECT_EQ(error, "online: not a regular file (a FIFO)");
+    std::vector<std::string> errors;
+    auto set = simulated::loadGoodDrivesFromFolder(root.string(), errors);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->driveNumbers(), std::vector<int>{0});
+    EXPECT_EQ(errors, std::vector<std::string>{"online: not a regular file (a FIFO)"});
+    EXPECT_FALSE(set->internetConnected());
+}
+
 struct ExcerptCase {
     std::string bytes;
     std::string quote;

@@ -87,9 +87,10 @@ TEST_F(PageConstructionTest, SecurityPageOnItsOwn) {
 TEST_F(PageConstructionTest, DetailsPageOnItsOwnWithTheDieSizeRowHidden) {
     QCDetails page(nullptr);
     EXPECT_EQ(page.owner, nullptr);
+    // on_btndiesize_clicked is connected by hand, and no slot, so that
+    // connecting by name does not look for its button.
     EXPECT_EQ(OwnSlots(QCDetails::staticMetaObject),
-              (std::vector<std::string>{"on_btndiesize_clicked()", "on_btn_Smart_clicked()",
-                                        "on_btn_Identity_clicked()"}));
+              (std::vector<std::string>{"on_btn_Smart_clicked()", "on_btn_Identity_clicked()"}));
     EXPECT_EQ(page.size(), QSize(316, 237));
     EXPECT_EQ(page.identityButton, page.ui->btn_Identity);
     EXPECT_EQ(page.smartButton, page.ui->btn_Smart);

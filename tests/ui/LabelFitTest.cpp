@@ -16,14 +16,15 @@
 #include "ui/QCSmartReadData.h"
 #include "ui/QCSmartReadDataHX.h"
 #include "ui/QCTools.h"
-#include "ui/SmartReportLayout.h"
 #include "ui/reports/QCBiosFolderDlg.h"
 #include "ui/reports/QCFolderDlg.h"
 #include "ui/reports/QCIdentityData.h"
 #include "ui/reports/QCSectorAlignmentDlg.h"
+#include "ui/reports/ReportWindow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -31,6 +32,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace uitest;
@@ -246,29 +248,56 @@ const WidthCase kWidthCases[] = {
     {1100, 1024, 1024}, {1100, 800, 840}, {0, 0, 840},
 };
 
-TEST(SmartReportWidth, WidensToTheLongestLineAsFarAsTheScreenHolds) {
+TEST(ReportWindowWidth, WidensToTheLongestLineAsFarAsTheScreenHolds) {
     for (const WidthCase& c : kWidthCases) {
         SCOPED_TRACE(std::to_string(c.needed) + " on " + std::to_string(c.available));
-        EXPECT_EQ(smartreport::ReportDialogWidth(c.needed, c.available), c.width);
+        EXPECT_EQ(reportwindow::ReportDialogWidth(c.needed, c.available), c.width);
     }
 }
 
+// The report windows are checked on the test's own screen (800 px wide: too
+// narrow for the longest lines) and, by a second run of this test, on a wide
+// one (tests/support/wide-screen.json), where every line must be whole.
+bool OnTheWideScreen() {
+    return qEnvironmentVariableIsSet("RUVADUR_TEST_WIDE_SCREEN");
+}
+
+// The widest line of a report (each block is one line: the reports never
+// wrap), with the document's margins: as the fonts of its text measure it,
+// or as the layout places it where that is wider (a tab reaches the next tab
+// stop).
+int WidestLineWidth(const QTextEdit* edit) {
+    QTextDocument* document = edit->document();
+    document->documentLayout()->documentSize(); // lays the text out
+    double widest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        double measured = 0;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            measured += QFontMetricsF(it.fragment().charFormat().font())
+                            .horizontalAdvance(it.fragment().text());
+        if (block.layout()->lineCount() > 0)
+            measured = std::max(measured, block.layout()->lineAt(0).naturalTextWidth());
+        widest = std::max(widest, measured);
+    }
+    return static_cast<int>(std::ceil(widest + 2 * document->documentMargin()));
+}
+
 // Every line of a shown report is whole in the text edit, or, where the
-// screen is too narrow for the longest (the test's screen is 800 px), the
-// horizontal scroll bar reaches its end.
-template <class Report> void ExpectReportLinesReachable(const std::vector<uint8_t>& sector) {
-    Report report(nullptr);
-    report.BuildSmartReport(sector.data(), kLongDrive);
-    report.ShowReport();
+// screen is too narrow for the longest, the horizontal scroll bar reaches its
+// end.
+void ExpectReportLinesReachable(QDialog& report) {
     report.show();
-    QTextEdit* edit = report.template findChild<QTextEdit*>();
+    QTextEdit* edit = report.findChild<QTextEdit*>();
     ASSERT_NE(edit, nullptr);
     QCoreApplication::processEvents();
-    const int widest =
-        static_cast<int>(std::ceil(edit->document()->documentLayout()->documentSize().width()));
+    const int widest = WidestLineWidth(edit);
     const int shown = edit->viewport()->width();
     const int screen = report.screen()->availableGeometry().width();
-    if (widest <= shown) {
+    SCOPED_TRACE(report.objectName().toStdString() + ": widest line " + std::to_string(widest) +
+                 " px, text area " + std::to_string(shown) + " px, screen " +
+                 std::to_string(screen) + " px");
+    if (OnTheWideScreen() || widest <= shown) {
+        EXPECT_LE(widest, shown) << "a line is cut off at the right";
         EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         return;
     }
@@ -279,15 +308,40 @@ template <class Report> void ExpectReportLinesReachable(const std::vector<uint8_
     EXPECT_GE(edit->horizontalScrollBar()->maximum() + shown, widest - 1);
 }
 
+template <class Report> void ExpectSmartReportLinesReachable(const std::vector<uint8_t>& sector) {
+    Report report(nullptr);
+    report.BuildSmartReport(sector.data(), kLongDrive);
+    report.ShowReport();
+    ExpectReportLinesReachable(report);
+}
+
 TEST_F(LabelFitTest, EveryReportLineIsWholeOrReachable) {
+    if (OnTheWideScreen()) {
+        ASSERT_GE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1920);
+    }
     // The longest values of the Sorvik report.
     const std::vector<uint8_t> sorvik =
         smarttest::MakeSector(1, {{0xBB, 100, {0xFF, 0xFF, 0, 0, 0, 0, 0}},
                                   {0x64, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
                                   {0xC6, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}},
                                   {0xB1, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}}});
-    ExpectReportLinesReachable<QCSmartReadData>(sorvik);
-    ExpectReportLinesReachable<QCSmartReadDataHX>(smarttest::MakeSectorWithHoles());
+    {
+        SCOPED_TRACE("Sorvik SMART report");
+        ExpectSmartReportLinesReachable<QCSmartReadData>(sorvik);
+    }
+    {
+        SCOPED_TRACE("Hx SMART report");
+        ExpectSmartReportLinesReachable<QCSmartReadDataHX>(smarttest::MakeSectorWithHoles());
+    }
+    {
+        SCOPED_TRACE("IDENTIFY report");
+        // Every string field full: the rows are otherwise fixed texts.
+        QCIdentityData identity(nullptr);
+        std::vector<uint16_t> words(256, 0x4B59);
+        identity.BuildIdentifyReport(words.data());
+        identity.ShowReport();
+        ExpectReportLinesReachable(identity);
+    }
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <mutex>
+#include <vector>
+
 using namespace uitest;
 
 namespace {
@@ -41,6 +44,51 @@ const PlacedWidget kPlacedWidgets[] = {
     {"lsecurity", QRect(504, 156, 60, 16), "Security"},
     {"ldetails", QRect(600, 156, 50, 16), "Details"},
 };
+
+// Qt's messages, from any thread, while alive; each is handed on to the
+// handler before.
+class QtMessages {
+public:
+    QtMessages() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&QtMessages::Handle);
+    }
+    ~QtMessages() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    std::vector<QString> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        QtMessages* self = current_;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->seen_.push_back(text);
+        }
+        if (self->previous_)
+            self->previous_(type, context, text);
+    }
+
+    static inline QtMessages* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<QString> seen_;
+};
+
+// Connecting the forms' slots by name finds a widget for every slot it
+// looks at: the main window and its pages start without a warning of it.
+// (The die-size button's connection is shown by DieSizeSlotShowsTheTrimmedText.)
+TEST_F(MainWindowTest, ConnectingByNameFindsEverySlotsWidget) {
+    QtMessages messages;
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString& text : messages.Seen())
+        EXPECT_FALSE(text.contains("connectSlotsByName")) << text.toStdString();
+}
 
 TEST_F(MainWindowTest, FormWidgetsSitWhereTheConstructorPutsThem) {
     OpenDialog();

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 using namespace uitest;
 
@@ -123,6 +124,61 @@ TEST_F(PicturesAndFontsTest, DialogFontIsWinesTahomaInBothWeights) {
         SCOPED_TRACE(text);
         EXPECT_LT(QFontMetrics(QApplication::font()).horizontalAdvance(text),
                   QFontMetrics(arial).horizontalAdvance(text));
+    }
+}
+
+// The ink of a text drawn black on white in a font: its dark pixels (grey
+// below the middle).
+int DarkPixels(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 2 + metrics.ascent(), text);
+    }
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// The bold captions and page headers draw visibly heavier than the same text
+// in the dialog's regular face. Measured at Tahoma 8 points: Wine's Tahoma
+// Bold outlines, antialiased, gave the seven texts 0.98 to 1.04 times the
+// dark pixels of the regular face (bold in name only); the face's bitmaps,
+// drawn without antialiasing, give 1.52 to 1.76 times. 1.3 lies between.
+TEST_F(PicturesAndFontsTest, BoldCaptionsAndHeadersDrawHeavierThanRegularText) {
+    OpenDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    ListDrives({MakeDrive(1, "KYT VESTRALIN3 480GB", "HE2.10")});
+    dialog->OnDriveSelected(0);
+    std::vector<QLabel*> labels = {dialog->ui->ldrives, dialog->ui->ltools, dialog->ui->lsecurity,
+                                   dialog->ui->ldetails};
+    // Each page's header names the selected drive once the page is placed.
+    for (void (QCToolboxDlg::*place)() :
+         {&QCToolboxDlg::HlpCreateToolsPage, &QCToolboxDlg::HlpCreateSecurityPage,
+          &QCToolboxDlg::HlpCreateDetailsPage})
+        (dialog.get()->*place)();
+    for (const char* name : {"QCTools", "QCSecurity", "QCDetails"}) {
+        auto* page = dialog->findChild<QDialog*>(name);
+        ASSERT_NE(page, nullptr) << name;
+        labels.push_back(page->findChild<QLabel*>("label"));
+    }
+    const QFont regular = QApplication::font();
+    for (QLabel* label : labels) {
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_EQ(QFontInfo(label->font()).family(), QFontInfo(regular).family());
+        EXPECT_EQ(label->font().pointSize(), regular.pointSize());
+        const int bold = DarkPixels(label->font(), label->text());
+        const int plain = DarkPixels(regular, label->text());
+        ASSERT_GT(plain, 0);
+        EXPECT_GE(bold, plain * 13 / 10) << bold << " dark pixels bold, " << plain << " regular";
     }
 }
 

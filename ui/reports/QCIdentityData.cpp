@@ -3,6 +3,7 @@
 #include "log/DeviceLog.h"
 #include "ui/reports/IdentifyReportLine.h"
 #include "ui/reports/IdentifyReportRow.h"
+#include "ui/reports/ReportWindow.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -11,13 +12,10 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <string>
 
 namespace {
 
-constexpr int kDialogWidth = 840;
-constexpr int kDialogHeight = 468;
 constexpr int kEditWidth = 842;
 constexpr int kEditHeight = 470;
 constexpr int kReportPointSize = 10;
@@ -46,7 +44,7 @@ struct QCIdentityDataForm {
     void setupUi(QDialog* dialog) {
         if (dialog->objectName().isEmpty())
             dialog->setObjectName(QStringLiteral("QCIdentityData"));
-        dialog->resize(kDialogWidth, kDialogHeight);
+        dialog->resize(reportwindow::kDialogWidth, reportwindow::kDialogHeight);
         textEdit = new QTextEdit(dialog);
         textEdit->setObjectName(QStringLiteral("textEdit"));
         textEdit->setGeometry(0, 0, kEditWidth, kEditHeight);
@@ -88,6 +86,7 @@ void QCIdentityData::BuildIdentifyReport(const uint16_t* words) {
 void QCIdentityData::ShowReport() {
     // Plain text: a line such as "<IDENTIFY DEVICE DATA>" is never markup.
     form->textEdit->setPlainText(report);
+    reportwindow::FitDialogToReport(this, form->textEdit);
 }
 
 void QCIdentityData::AppendLine(const char* line) {
@@ -100,7 +99,6 @@ void QCIdentityData::ClearReport() {
 }
 
 void QCIdentityData::resizeEvent(QResizeEvent* event) {
-    // The text edit follows the dialog, one pixel short each way; the base
-    // class has nothing to lay out.
-    form->textEdit->setFixedSize(std::max(0, width() - 1), std::max(0, height() - 1));
+    // The base class has nothing to lay out.
+    reportwindow::FitEditToDialog(form->textEdit, this);
 }

@@ -23,6 +23,8 @@ public:
 
     // words: the 256 words of the IDENTIFY DEVICE data. Replaces report.
     void BuildIdentifyReport(const uint16_t* words);
+    // Sets the report as the text; the dialog then widens to its longest
+    // line as far as its screen allows (ui/reports/ReportWindow.h).
     void ShowReport();
 
     void AppendLine(const char* line);
