@@ -3,6 +3,7 @@
 // PASS-THROUGH(16) block the kernel receives through SG_IO, and the
 // registers the translator returns in sense data come back in the frame.
 #include "test_linux_fixture.h"
+#include "test_linux_measured_sense.h"
 
 #include <climits>
 
@@ -56,6 +57,23 @@ protected:
     static Bytes taskFileOf(const Bytes& frame) {
         const ATA_PASS_THROUGH_EX h = headerOf(frame);
         return Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8);
+    }
+
+    // An ATA_PASS_THROUGH_DIRECT header for the data in `buffer`.
+    static ATA_PASS_THROUGH_DIRECT directHeader(const Bytes& taskFile, USHORT flags, Bytes& buffer,
+                                                ULONG timeout) {
+        ATA_PASS_THROUGH_DIRECT h{};
+        h.Length = kDirectHeader;
+        h.AtaFlags = flags;
+        h.DataTransferLength = static_cast<ULONG>(buffer.size());
+        h.TimeOutValue = timeout;
+        h.DataBuffer = buffer.data();
+        std::memcpy(h.CurrentTaskFile, taskFile.data(), 8);
+        return h;
+    }
+
+    Answer sendDirect(ATA_PASS_THROUGH_DIRECT& h) {
+        return control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader);
     }
 
     // A one-sector IDENTIFY read in an EX frame.
@@ -223,14 +241,8 @@ TEST_P(LinuxAtaTaskFiles, BecomeTheSatBlockAndCarryTheData) {
         EXPECT_EQ(headerOf(frame).DataTransferLength, c.dataBytes);
     } else {
         Bytes buffer = in ? Bytes(c.dataBytes, 0) : data;
-        ATA_PASS_THROUGH_DIRECT h{};
-        h.Length = kDirectHeader;
-        h.AtaFlags = c.flags;
-        h.DataTransferLength = c.dataBytes;
-        h.TimeOutValue = c.timeoutSeconds;
-        h.DataBuffer = buffer.data();
-        std::memcpy(h.CurrentTaskFile, c.taskFile.data(), 8);
-        a = control(drive, c.ioctl, &h, kDirectHeader, &h, kDirectHeader);
+        ATA_PASS_THROUGH_DIRECT h = directHeader(c.taskFile, c.flags, buffer, c.timeoutSeconds);
+        a = sendDirect(h);
         received = buffer;
         EXPECT_EQ(a.returned, kDirectHeader);
         EXPECT_EQ(h.DataTransferLength, c.dataBytes);
@@ -359,8 +371,7 @@ const SenseCase kReturnedRegisters[] = {
      {0x04, 0x01, 0xE0, 0x4F, 0xC2, 0xA0, 0x41, 0x00}},
     // Debian 12's 6.12 kernel: an aborted command in SAT's layout, VALID set.
     {"Kernel612Aborted",
-     checkCondition({0xF0, 0x00, 0x0B, 0x04, 0x41, 0x00, 0x01, 0x0A, 0x00, 0xE0, 0x4F, 0xC2, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0x00}),
+     checkCondition(measured::kSmartLogAborted612),
      {0x04, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0x41, 0x00}},
     // SAT's layout with a Status lacking DRDY stays the drive's refusal
     // (read at bytes 8-11 it would be Error 00h, Status 50h).
@@ -393,15 +404,9 @@ TEST_F(LinuxAta, DirectFrameGetsTheRegistersToo) {
     fake.answers.push_back(checkCondition(ataReturnSense(
         kAbortedCommand, 0x00, 0x00, regs(0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51))));
     Bytes buffer(512, 0);
-    ATA_PASS_THROUGH_DIRECT h{};
-    h.Length = kDirectHeader;
-    h.AtaFlags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT;
-    h.DataTransferLength = 512;
-    h.TimeOutValue = 20;
-    h.DataBuffer = buffer.data();
-    h.CurrentTaskFile[TaskCommand] = 0x92;
-    ASSERT_TRUE(
-        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).ok);
+    ATA_PASS_THROUGH_DIRECT h = directHeader(
+        {0, 0, 0, 0, 0, 0, 0x92, 0}, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT, buffer, 20);
+    ASSERT_TRUE(sendDirect(h).ok);
     const Bytes expected = {0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51, 0x00};
     EXPECT_EQ(Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8), expected);
 }
@@ -448,15 +453,10 @@ SgAnswer checkConditionAfter(Bytes sense, unsigned durationMs) {
     return a;
 }
 
-// How Debian 12's 6.1 ends a command it timed out (CHECK CONDITION, host 00h,
-// driver 08h, resid 0): fixed sense whose registers the drive never filled in.
-const Bytes kTimeOutAhci61 = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
-                              0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const Bytes kTimeOutPiix61 = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
-                              0x40, 0xE0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
-// 6.12 answers the same time-out with sense that carries no registers.
-const Bytes kTimeOut612 = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
-                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+// How Debian 12's kernels end a command they timed out.
+const Bytes& kTimeOutAhci61 = measured::kReadTimedOut61Ahci;
+const Bytes& kTimeOutPiix61 = measured::kReadTimedOut61PiixAfterAnother;
+const Bytes& kTimeOut612 = measured::kReadTimedOut612;
 // IDENTIFY below is sent with a 10-second time-out.
 constexpr unsigned kIdentifyTimeoutMs = 10000;
 
@@ -567,14 +567,9 @@ TEST_P(LinuxAtaTimedOut, FailsWithSemTimeoutAndHandsNothingOver) {
             EXPECT_EQ(frame, sent);
         } else {
             Bytes buffer(c->dataBytes, 0xEE);
-            ATA_PASS_THROUGH_DIRECT h{};
-            h.Length = kDirectHeader;
-            h.AtaFlags = c->flags;
-            h.DataTransferLength = c->dataBytes;
-            h.TimeOutValue = c->timeoutSeconds;
-            h.DataBuffer = buffer.data();
-            std::memcpy(h.CurrentTaskFile, c->taskFile.data(), 8);
-            a = control(drive, c->ioctl, &h, kDirectHeader, &h, kDirectHeader);
+            ATA_PASS_THROUGH_DIRECT h =
+                directHeader(c->taskFile, c->flags, buffer, c->timeoutSeconds);
+            a = sendDirect(h);
             EXPECT_EQ(buffer, Bytes(c->dataBytes, 0xEE));
             EXPECT_EQ(h.DataTransferLength, c->dataBytes); // the header as sent
         }
@@ -654,10 +649,7 @@ const MovedCase kMoved[] = {
      checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
                      0x00, 0x00, 0x00, 0x00, 0xE0}),
      0, 0x41},
-    {"Aborted612",
-     checkCondition({0xF0, 0x00, 0x0B, 0x04, 0x41, 0x00, 0x01, 0x0A, 0x00, 0xE0, 0x4F, 0xC2, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0x00}),
-     0, 0x41},
+    {"Aborted612", checkCondition(measured::kSmartLogAborted612), 0, 0x41},
 };
 
 class LinuxAtaMoved : public LinuxAta, public ::testing::WithParamInterface<MovedCase> {};
@@ -685,15 +677,9 @@ TEST_P(LinuxAtaMoved, DirectBufferGetsOnlyWhatMoved) {
     answer.dataIn = pattern(512, 0x33);
     fake.answers.push_back(answer);
     Bytes buffer(512, 0xEE);
-    ATA_PASS_THROUGH_DIRECT h{};
-    h.Length = kDirectHeader;
-    h.AtaFlags = ATA_FLAGS_DATA_IN;
-    h.DataTransferLength = 512;
-    h.TimeOutValue = 50;
-    h.DataBuffer = buffer.data();
-    h.CurrentTaskFile[TaskCommand] = 0xFE;
-    const Answer a =
-        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader);
+    ATA_PASS_THROUGH_DIRECT h =
+        directHeader({0x04, 0, 0, 0, 0, 0, 0xFE, 0}, ATA_FLAGS_DATA_IN, buffer, 50);
+    const Answer a = sendDirect(h);
     ASSERT_TRUE(a.ok) << a.error;
     const ULONG moved = GetParam().moved;
     EXPECT_EQ(h.DataTransferLength, moved);
@@ -717,61 +703,27 @@ TEST_F(LinuxAta, RefusedWriteReportsNothingMoved) {
 }
 
 // ---------------------------------------------------------------------------
-// The answers Debian 12's kernels gave in QEMU guests (CHECK CONDITION, host
-// 00h, driver 08h, resid 0; the kernel's buffer changed for both reads),
-// through the whole back end. In order: CHECK POWER MODE with CK_COND
-// (completed, count FFh), SMART with an unknown feature (aborted), READ
-// SECTORS EXT of 8 sectors one past the last LBA (aborted), READ SECTORS of 8
-// sectors with a 1 s time-out on a disk that takes 2-4 s (timed out, after
-// which the kernel reset the link).
+// The answers Debian 12's kernels gave in QEMU guests, command by command,
+// through the whole back end (test_linux_measured_sense.h tells the commands).
 
 struct MeasuredRun {
     const char* name;
-    Bytes checkPowerMode, smartAborted, readAborted, readTimedOut;
+    const Bytes& checkPowerMode;
+    const Bytes& smartAborted;
+    const Bytes& readAborted;
+    const Bytes& readTimedOut;
     unsigned timedOutAfterMs;
 };
 
 const MeasuredRun kMeasuredRuns[] = {
-    {"Kernel61Ahci",
-     {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
-      0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0x40, 0x08, 0x00, 0x00, 0x00,
-      0x00, 0xA0, 0xB0},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     8112},
-    {"Kernel612Ahci",
-     {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
-      0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50},
-     {0xF0, 0x00, 0x0B, 0x04, 0x41, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0xF0, 0x00, 0x0B, 0x04, 0x41, 0x40, 0x08, 0x0A, 0xA0, 0xB0, 0x44, 0xF2, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     8108},
-    {"Kernel61Piix",
-     {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
-      0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x50},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xB0, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xF0, 0x08, 0x00, 0x00, 0x00,
-      0x00, 0xA0, 0xB0},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x40, 0xF0, 0x08, 0x00, 0x00, 0x00,
-      0x00, 0xA0, 0xB0},
-     9180},
-    {"Kernel612Piix",
-     {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
-      0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x50},
-     {0xF0, 0x00, 0x0B, 0x04, 0x41, 0xB0, 0x00, 0x0A, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0xF0, 0x00, 0x0B, 0x04, 0x41, 0xF0, 0x08, 0x0A, 0xA0, 0xB0, 0x44, 0xF2, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00},
-     9164},
+    {"Kernel61Ahci", measured::kCheckPowerModeAhci, measured::kSmartAborted61Ahci,
+     measured::kReadAborted61Ahci, measured::kReadTimedOut61Ahci, measured::kTimedOutAfterMs61Ahci},
+    {"Kernel612Ahci", measured::kCheckPowerModeAhci, measured::kSmartAborted612Ahci,
+     measured::kReadAborted612Ahci, measured::kReadTimedOut612, measured::kTimedOutAfterMs612Ahci},
+    {"Kernel61Piix", measured::kCheckPowerModePiix, measured::kSmartAborted61Piix,
+     measured::kReadAborted61Piix, measured::kReadTimedOut61Piix, measured::kTimedOutAfterMs61Piix},
+    {"Kernel612Piix", measured::kCheckPowerModePiix, measured::kSmartAborted612Piix,
+     measured::kReadAborted612Piix, measured::kReadTimedOut612, measured::kTimedOutAfterMs612Piix},
 };
 
 class LinuxAtaMeasured : public LinuxAta, public ::testing::WithParamInterface<MeasuredRun> {

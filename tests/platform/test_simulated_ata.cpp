@@ -88,13 +88,7 @@ TEST_P(SimulatedAtaAbort, AbortsWithErrorAbrtAndNoData) {
 
 TEST_P(SimulatedAtaAbort, DirectFormLeavesTheCallersBufferAlone) {
     Bytes data(512, 0xEE);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 10;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, GetParam().task);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(GetParam().task, ATA_FLAGS_DATA_IN, data, 10);
     ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(d.CurrentTaskFile[TaskStatus], 0x41);
     EXPECT_EQ(d.DataTransferLength, 0u);
@@ -226,13 +220,7 @@ TEST_F(SimulatedAta, UnknownControlCodeIsAnInvalidFunction) {
 
 TEST_F(SimulatedAta, DirectReadFillsTheCallersBufferAndIsRecorded) {
     Bytes data(512, 0xCC);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 50;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, kIdentifyTask);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data, 50);
     Answer a = control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d));
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.returned, sizeof(d));

@@ -44,13 +44,7 @@ inline Outcome sendAtaOut(HANDLE h, const TaskFile& tf, const Bytes& data, ULONG
 
 // ATA_PASS_THROUGH_DIRECT with the data buffer by address.
 inline Outcome sendDirect(HANDLE h, const TaskFile& tf, USHORT flags, Bytes& data, ULONG timeout) {
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof d;
-    d.AtaFlags = flags;
-    d.DataTransferLength = static_cast<ULONG>(data.size());
-    d.TimeOutValue = timeout;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, tf);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(tf, flags, data, timeout);
     Outcome o;
     DWORD returned = 0;
     o.answer.ok = DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof d, &d, sizeof d,
