@@ -98,11 +98,13 @@ void putAtaAnswer(Header& h, const satwire::AtaOutputRegisters& r, size_t transf
 }
 
 // The data-in bytes that moved, behind an ATA_PASS_THROUGH_EX header written
-// by putAtaAnswer; the rest of the caller's data area stays as it was.
+// by putAtaAnswer; the rest of the caller's data area stays as it was, and
+// without data the header alone is returned.
 inline void putInlineDataIn(IoRequest& request, uint64_t offset, const uint8_t* data,
                             size_t transferred) {
-    if (transferred > 0)
-        std::memcpy(request.out + offset, data, transferred);
+    if (transferred == 0)
+        return;
+    std::memcpy(request.out + offset, data, transferred);
     request.bytesReturned = static_cast<DWORD>(offset + transferred);
 }
 

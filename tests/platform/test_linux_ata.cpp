@@ -692,6 +692,32 @@ TEST_P(LinuxAtaMoved, DirectBufferGetsOnlyWhatMoved) {
 INSTANTIATE_TEST_SUITE_P(Residuals, LinuxAtaMoved, ::testing::ValuesIn(kMoved),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Data placed further behind the header: a read that moved nothing returns
+// the header alone, one that moved data returns through its end.
+TEST_F(LinuxAta, DataFurtherOnReturnsThroughWhatMoved) {
+    constexpr DWORD kOffset = 64;
+    for (const ULONG moved : {0u, 512u}) {
+        SCOPED_TRACE(moved);
+        SgAnswer answer = moved ? SgAnswer{} : checkCondition(measured::kSmartLogAborted612);
+        answer.dataIn = pattern(512, 0x33);
+        fake.answers.push_back(answer);
+        Bytes frame(kOffset + 512, 0xEE);
+        ATA_PASS_THROUGH_EX h{};
+        h.Length = kExHeader;
+        h.AtaFlags = ATA_FLAGS_DATA_IN;
+        h.DataTransferLength = 512;
+        h.TimeOutValue = 10;
+        h.DataBufferOffset = kOffset;
+        h.CurrentTaskFile[TaskCommand] = 0xEC;
+        std::memcpy(frame.data(), &h, kExHeader);
+        const Answer a = sendEx(frame, kExHeader, DWORD(frame.size()));
+        ASSERT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(a.returned, moved ? kOffset + moved : kExHeader);
+        EXPECT_EQ(Bytes(frame.begin() + kExHeader, frame.begin() + kOffset),
+                  Bytes(kOffset - kExHeader, 0xEE));
+    }
+}
+
 // A write the drive refused moved nothing either.
 TEST_F(LinuxAta, RefusedWriteReportsNothingMoved) {
     fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
