@@ -38,6 +38,7 @@ inline Outcome sendAtaOut(HANDLE h, const TaskFile& tf, const Bytes& data, ULONG
     o.answer.error = o.answer.ok ? 0 : GetLastError();
     o.error = headerOf(frame).CurrentTaskFile[TaskError];
     o.status = headerOf(frame).CurrentTaskFile[TaskStatus];
+    o.transferred = headerOf(frame).DataTransferLength;
     return o;
 }
 
@@ -51,6 +52,7 @@ inline Outcome sendDirect(HANDLE h, const TaskFile& tf, USHORT flags, Bytes& dat
     o.answer.error = o.answer.ok ? 0 : GetLastError();
     o.error = d.CurrentTaskFile[TaskError];
     o.status = d.CurrentTaskFile[TaskStatus];
+    o.transferred = d.DataTransferLength;
     o.data = data;
     return o;
 }
