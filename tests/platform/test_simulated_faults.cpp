@@ -139,11 +139,16 @@ TEST_P(SimulatedShortTransfer, TheHeaderCountsWhatMovedInEveryFrame) {
     EXPECT_EQ(scsiHeaderOf(frame).DataTransferLength, moved);
     EXPECT_EQ(slice(frame, 44, 512), expected);
 
+    // The direct form writes only what moved into the caller's buffer.
     Bytes data(512, 0x3C);
+    std::copy(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(moved),
+              data.begin());
+    const Bytes expectedDirect = data;
+    std::fill(data.begin(), data.end(), 0x3C);
     ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data);
     ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(d.DataTransferLength, moved);
-    EXPECT_EQ(data, expected);
+    EXPECT_EQ(data, expectedDirect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SimulatedShortTransfer,
@@ -153,10 +158,18 @@ TEST_F(SimulatedFaults, ShortTransferLeavesOtherCommandsAlone) {
     simulated::Fault f = fault(simulated::Fault::ShortTransfer);
     f.transferBytes = 0;
     drive->addFault({}, f);
-    // A data-out command sends its sector as ever.
-    const TaskFile writeLog{0xD6, 1, 0xE0, kSmartLbaMid, kSmartLbaHigh, 0, kSmart};
-    Bytes frame = ataFrame(ataHeader(writeLog, ATA_FLAGS_DATA_OUT, 512));
-    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
+    // A data-out command sends its sector as ever: the first segment of a
+    // microcode download, which a Zentria-platform drive takes.
+    simulated::DriveDescription zentria = sampleDrive(1);
+    zentria.extra["platform"] = "zentria";
+    backend.addDrive(zentria).addFault({}, f);
+    HANDLE z = openDrive(1);
+    ASSERT_NE(z, INVALID_HANDLE_VALUE);
+    const TaskFile downloadSegment{0x03, 1, 0, 0, 0, 0, 0x92};
+    Bytes frame = ataFrame(ataHeader(downloadSegment, ATA_FLAGS_DATA_OUT, 512));
+    ASSERT_TRUE(control(z, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
+    CloseHandle(z);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50) << "the drive took the segment";
     EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
     // Without the fault a read moves its whole sector, and says so.
     drive->clearFaults();
