@@ -6,7 +6,8 @@
 // The input: a count byte and that many kernel answers, each an errno byte
 // (bit 7 set: the ioctl fails with the low bits), the SCSI status, host and
 // driver words, a sense length byte and the sense, a residual count dword,
-// a data length word and the data; then the requests (DriveRequests.h).
+// the duration in milliseconds (dword), a data length word and the data;
+// then the requests (DriveRequests.h).
 #include "DriveRequests.h"
 #include "FuzzInput.h"
 
@@ -32,6 +33,7 @@ linuxtest::SgAnswer TakeAnswer(fuzzing::FuzzInput& input) {
     a.driver = input.Word();
     a.sense = input.Bytes(input.Byte());
     a.resid = static_cast<int>(input.Dword());
+    a.durationMs = input.Dword();
     a.dataIn = input.Bytes(input.Word() % 8192);
     return a;
 }

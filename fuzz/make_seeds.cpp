@@ -362,18 +362,27 @@ void SenseSeeds() {
     Write("sense_decoder", "descriptor_aborted", AtaReturnSense(0x0B, 0x04, 0x51));
     Write("sense_decoder", "fixed_sat_layout", FixedSense(0x01, 0x00, 0x50, false));
     Write("sense_decoder", "fixed_old_layout", FixedSense(0x0B, 0x04, 0x51, true));
+    // VALID set, SAT's layout: an aborted command and a time-out's sense as
+    // Debian 12's 6.12 writes them.
+    Write("sense_decoder", "fixed_valid_sat_layout",
+          Bytes{0xF0, 0x00, 0x0B, 0x04, 0x41, 0x40, 0x08, 0x0A, 0xA0, 0xB0, 0x44, 0xF2, 0, 0, 0, 0,
+                0, 0});
+    Write("sense_decoder", "fixed_no_registers",
+          Bytes{0x70, 0x00, 0x0B, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Write("sense_decoder", "descriptor_no_descriptor", Bytes{0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0});
     Write("sense_decoder", "deferred", Bytes{0x73, 0x06, 0x29, 0x00, 0, 0, 0, 0});
 }
 
 // One kernel answer as linux_passthrough.cpp takes it.
-Bytes KernelAnswer(uint8_t status, uint16_t driver, const Bytes& sense, const Bytes& data) {
+Bytes KernelAnswer(uint8_t status, uint16_t driver, const Bytes& sense, const Bytes& data,
+                   uint32_t durationMs = 0) {
     Bytes a{0, status};
     AppendWord(a, 0);
     AppendWord(a, driver);
     a.push_back(static_cast<uint8_t>(sense.size()));
     Append(a, sense);
     AppendDword(a, 0);
+    AppendDword(a, durationMs);
     AppendWord(a, static_cast<uint16_t>(data.size()));
     Append(a, data);
     return a;
@@ -408,6 +417,16 @@ void KernelSeeds() {
     Append(scsi,
            Request(kSelectScsi, true, ScsiFrame(SatCdb(kSmartRead), SCSI_IOCTL_DATA_IN, 512), 588));
     Write("linux_passthrough", "scsi_identify_then_sense", scsi);
+
+    // 6.1's answer to a read it timed out: the registers never filled in,
+    // after the whole time-out (10 s) and a link reset.
+    Bytes timedOut{1};
+    Append(timedOut,
+           KernelAnswer(0x02, kDriverSense,
+                        Bytes{0x70, 0x00, 0x0B, 0, 0, 0, 0, 0x0A, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0},
+                        identify, 17100));
+    Append(timedOut, Request(kSelectAta, true, AtaFrame(kIdentify, true, 512), 552));
+    Write("linux_passthrough", "ata_identify_timed_out", timedOut);
 
     // CHECK CONDITION with no sense bytes at all.
     Bytes bare{1};

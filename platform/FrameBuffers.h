@@ -86,6 +86,28 @@ template <class Header> void putReturnedRegisters(Header& h, const satwire::AtaO
     }
 }
 
+// Writes the answer of an ATA frame read by readAtaFrame: the output
+// registers, the data bytes that moved in DataTransferLength, the header.
+template <class Header>
+void putAtaAnswer(Header& h, const satwire::AtaOutputRegisters& r, size_t transferred,
+                  IoRequest& request) {
+    putReturnedRegisters(h, r);
+    h.DataTransferLength = static_cast<ULONG>(transferred);
+    std::memcpy(request.out, &h, sizeof(Header));
+    request.bytesReturned = sizeof(Header);
+}
+
+// The data-in bytes that moved, behind an ATA_PASS_THROUGH_EX header written
+// by putAtaAnswer; the rest of the caller's data area stays as it was, and
+// without data the header alone is returned.
+inline void putInlineDataIn(IoRequest& request, uint64_t offset, const uint8_t* data,
+                            size_t transferred) {
+    if (transferred == 0)
+        return;
+    std::memcpy(request.out + offset, data, transferred);
+    request.bytesReturned = static_cast<DWORD>(offset + transferred);
+}
+
 // What a SCSI frame's command did, to be written back.
 struct ScsiOutcome {
     UCHAR status = SCSISTAT_GOOD;

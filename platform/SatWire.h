@@ -74,6 +74,16 @@ constexpr uint8_t kDescriptorCurrent = 0x72;
 constexpr uint8_t kDescriptorDeferred = 0x73;
 constexpr uint8_t kSenseKeyMask = 0x0F;
 
+// Fixed-format sense: VALID (byte 0 bit 7) says INFORMATION (bytes 3-6)
+// holds what the command defines there.
+constexpr uint8_t kFixedValidBit = 0x80;
+constexpr size_t kFixedSenseKeyByte = 2;
+constexpr size_t kFixedInformationByte = 3;
+constexpr size_t kFixedInformationBytes = 4;
+constexpr size_t kFixedCommandSpecificByte = 8;
+constexpr size_t kFixedAscByte = 12;
+constexpr size_t kFixedAscqByte = 13;
+
 // Sense keys.
 constexpr uint8_t kSenseRecoveredError = 0x01;
 constexpr uint8_t kSenseIllegalRequest = 0x05;

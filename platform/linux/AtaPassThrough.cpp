@@ -57,10 +57,17 @@ sat::ReturnedRegisters completedWithoutRegisters(const AtaFrameFields& f) {
     return r;
 }
 
+// What a task file did: the registers read back and the data bytes moved.
+struct TaskFileAnswer {
+    sat::ReturnedRegisters registers;
+    uint32_t transferred = 0;
+};
+
 // Runs the task file and reads the registers back. False with the Windows
-// error when the request failed.
+// error when the request failed; nothing the kernel put in `data` is the
+// drive's then.
 bool runTaskFile(const DiskChannel& disk, const AtaFrameFields& f, sat::Direction direction,
-                 uint8_t* data, sat::ReturnedRegisters& registers, DWORD& error) {
+                 uint8_t* data, TaskFileAnswer& answer, DWORD& error) {
     const std::array<uint8_t, sat::kCdbBytes> cdb = sat::ataPassThrough16(taskFileOf(f), direction);
     SgCommand command;
     command.cdb = cdb.data();
@@ -73,19 +80,22 @@ bool runTaskFile(const DiskChannel& disk, const AtaFrameFields& f, sat::Directio
     error = sendSgIo(*disk.calls, disk.fd, command, outcome);
     if (error != ERROR_SUCCESS)
         return false;
+    answer.transferred = outcome.transferred;
     if (outcome.scsiStatus == SCSISTAT_GOOD) {
-        registers = completedWithoutRegisters(f);
+        answer.registers = completedWithoutRegisters(f);
         return true;
     }
-    // CHECK CONDITION is the answer CK_COND asks for on a command that
-    // completed (RECOVERED ERROR, 00h/1Dh), and the kernel's answer to any
-    // command the drive ended in error (ABORTED COMMAND with the registers):
-    // the registers go to the caller, which reads the drive's Error and
-    // Status in them. Without registers nothing tells what the drive did.
+    // A CHECK CONDITION carries the drive's answer only where SAT says so:
+    // CK_COND's RECOVERED ERROR with ATA PASS-THROUGH INFORMATION AVAILABLE,
+    // or the registers of a command the drive ended in error (ERR or DF),
+    // which go to the caller as they are. Anything else is the kernel's own
+    // end of the command (libata reports a time-out or a reset so, with the
+    // registers of no answer): the request fails.
     if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION &&
-        sat::returnedRegisters(outcome.sense.data(), outcome.sense.size(), registers))
+        sat::ataAnswerOf(outcome.sense.data(), outcome.sense.size(), answer.registers) !=
+            sat::AtaAnswer::None)
         return true;
-    error = ERROR_IO_DEVICE;
+    error = outcome.ranOutOfTime ? ERROR_SEM_TIMEOUT : ERROR_IO_DEVICE;
     return false;
 }
 
@@ -106,21 +116,16 @@ bool ataPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD
     const uint64_t offset = header.DataBufferOffset;
     std::vector<uint8_t> data = platform::frameData(request, offset, f.dataLength, transfer);
 
-    sat::ReturnedRegisters registers;
-    if (!runTaskFile(disk, f, direction, data.data(), registers, error))
+    TaskFileAnswer answer;
+    if (!runTaskFile(disk, f, direction, data.data(), answer, error))
         return false;
-    platform::putReturnedRegisters(header, registers);
-    std::memcpy(request.out, &header, kHeader);
-    request.bytesReturned = kHeader;
-    if (direction == sat::Direction::In) {
-        std::memcpy(request.out + offset, data.data(), data.size());
-        request.bytesReturned = static_cast<DWORD>(offset + f.dataLength);
-    }
+    platform::putAtaAnswer(header, answer.registers, answer.transferred, request);
+    if (direction == sat::Direction::In)
+        platform::putInlineDataIn(request, offset, data.data(), answer.transferred);
     return true;
 }
 
 bool ataPassThroughDirect(const DiskChannel& disk, platform::IoRequest& request, DWORD& error) {
-    constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
     ATA_PASS_THROUGH_DIRECT header;
     AtaFrameFields f;
     platform::PortTransfer transfer = platform::PortTransfer::None;
@@ -129,13 +134,21 @@ bool ataPassThroughDirect(const DiskChannel& disk, platform::IoRequest& request,
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
-    sat::ReturnedRegisters registers;
-    if (!runTaskFile(disk, f, directionOf(transfer), static_cast<uint8_t*>(header.DataBuffer),
-                     registers, error))
+    const sat::Direction direction = directionOf(transfer);
+    auto* buffer = static_cast<uint8_t*>(header.DataBuffer);
+    // Data-in lands in a buffer of its own first, so that a command that
+    // fails, or moves less, leaves the caller's buffer as it was; data-out
+    // is only read.
+    std::vector<uint8_t> bounce;
+    if (direction == sat::Direction::In)
+        bounce.assign(f.dataLength, 0);
+    TaskFileAnswer answer;
+    if (!runTaskFile(disk, f, direction, direction == sat::Direction::In ? bounce.data() : buffer,
+                     answer, error))
         return false;
-    platform::putReturnedRegisters(header, registers);
-    std::memcpy(request.out, &header, kHeader);
-    request.bytesReturned = kHeader;
+    if (direction == sat::Direction::In && answer.transferred > 0)
+        std::memcpy(buffer, bounce.data(), answer.transferred);
+    platform::putAtaAnswer(header, answer.registers, answer.transferred, request);
     return true;
 }
 

@@ -20,15 +20,21 @@ struct DiskChannel {
 };
 
 // IOCTL_ATA_PASS_THROUGH. The returned registers land in the frame's task
-// file. A drive that ends the command in error still completes the request
-// (its Error and Status registers say so); a CHECK CONDITION that carries no
-// ATA registers fails it with ERROR_IO_DEVICE.
+// file, the data bytes that moved in DataTransferLength, and of data-in only
+// those bytes behind the header. A drive that ends the command in error
+// still completes the request (its Error and Status registers say so); a
+// CHECK CONDITION that carries no answer of the drive fails it, with
+// ERROR_SEM_TIMEOUT when the command ran for its whole time-out and
+// ERROR_IO_DEVICE otherwise, and hands nothing over.
 bool ataPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD& error);
-// IOCTL_ATA_PASS_THROUGH_DIRECT: the same, with the data behind DataBuffer.
+// IOCTL_ATA_PASS_THROUGH_DIRECT: the same, with the data behind DataBuffer;
+// a failed command leaves that buffer as it was.
 bool ataPassThroughDirect(const DiskChannel& disk, platform::IoRequest& request, DWORD& error);
 // IOCTL_SCSI_PASS_THROUGH: ScsiStatus, the bytes moved and, with CHECK
 // CONDITION, the sense data (as much as SenseInfoLength asks for) come back
-// in the frame; the request itself succeeds whatever the SCSI status.
+// in the frame; the request itself succeeds whatever the SCSI status, but
+// for a CHECK CONDITION after the command's whole time-out, which fails it
+// with ERROR_SEM_TIMEOUT.
 bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWORD& error);
 
 } // namespace linuxdrives

@@ -42,6 +42,13 @@ bool scsiPassThrough(const DiskChannel& disk, platform::IoRequest& request, DWOR
     error = sendSgIo(*disk.calls, disk.fd, command, outcome);
     if (error != ERROR_SUCCESS)
         return false;
+    // libata ends a command it gave up on at its time-out with CHECK
+    // CONDITION and host status 0: a time-out all the same, as the port
+    // driver fails one, and nothing of it goes back.
+    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION && outcome.ranOutOfTime) {
+        error = ERROR_SEM_TIMEOUT;
+        return false;
+    }
 
     platform::ScsiOutcome answer;
     answer.status = outcome.scsiStatus;

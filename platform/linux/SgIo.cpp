@@ -1,6 +1,7 @@
 #include "platform/linux/SgIo.h"
 
 #include "platform/linux/ErrnoMap.h"
+#include "platform/linux/SatSense.h"
 
 #include <algorithm>
 #include <array>
@@ -28,24 +29,19 @@ constexpr unsigned kDriverTimeout = 0x06;
 constexpr unsigned kDriverSense = 0x08;
 
 constexpr uint64_t kMillisecondsPerSecond = 1000;
+// The time-out the block layer gives an SG_IO that asks for none
+// (BLK_DEFAULT_SG_TIMEOUT).
+constexpr unsigned kDefaultTimeoutMs = 60 * 1000;
 
 // SCSI status values after which the data phase ran.
 constexpr uint8_t kStatusGood = 0x00;
 constexpr uint8_t kStatusCheckCondition = 0x02;
 constexpr uint8_t kStatusConditionMet = 0x04;
 
-// Sense: where the sense key stands in each format, and the keys of a
-// command that completed (RECOVERED ERROR is CK_COND's answer).
-constexpr uint8_t kResponseCodeMask = 0x7F;
-constexpr uint8_t kFixedCurrent = 0x70;
-constexpr uint8_t kFixedDeferred = 0x71;
-constexpr uint8_t kDescriptorCurrent = 0x72;
-constexpr uint8_t kDescriptorDeferred = 0x73;
-constexpr size_t kFixedSenseKey = 2;
-constexpr size_t kDescriptorSenseKey = 1;
-constexpr uint8_t kSenseKeyMask = 0x0F;
+// The sense keys of a command that completed (RECOVERED ERROR is CK_COND's
+// answer).
 constexpr uint8_t kNoSense = 0x00;
-constexpr uint8_t kRecoveredError = 0x01;
+constexpr uint8_t kRecoveredError = satwire::kSenseRecoveredError;
 
 int directionOf(Transfer transfer) {
     switch (transfer) {
@@ -64,6 +60,12 @@ unsigned timeoutMs(uint32_t seconds) {
     return static_cast<unsigned>(std::min<uint64_t>(ms, std::numeric_limits<unsigned>::max()));
 }
 
+// The kernel ends a command at its time-out at the earliest.
+bool ranOutOfTime(const sg_io_hdr_t& h) {
+    const unsigned timeout = h.timeout != 0 ? h.timeout : kDefaultTimeoutMs;
+    return h.duration >= timeout;
+}
+
 DWORD outcomeError(const sg_io_hdr_t& h) {
     const unsigned host = h.host_status;
     const unsigned driver = h.driver_status & kDriverStatusMask;
@@ -77,29 +79,13 @@ DWORD outcomeError(const sg_io_hdr_t& h) {
     return ERROR_SUCCESS;
 }
 
-// The sense key, or -1 when the sense has none.
-int senseKeyOf(const unsigned char* sense, size_t bytes) {
-    if (bytes == 0)
-        return -1;
-    switch (sense[0] & kResponseCodeMask) {
-    case kFixedCurrent:
-    case kFixedDeferred:
-        return bytes > kFixedSenseKey ? sense[kFixedSenseKey] & kSenseKeyMask : -1;
-    case kDescriptorCurrent:
-    case kDescriptorDeferred:
-        return bytes > kDescriptorSenseKey ? sense[kDescriptorSenseKey] & kSenseKeyMask : -1;
-    default:
-        return -1;
-    }
-}
-
 bool commandCompleted(uint8_t status, const unsigned char* sense, size_t senseBytes) {
     if (status == kStatusGood || status == kStatusConditionMet)
         return true;
-    if (status != kStatusCheckCondition)
+    sat::SenseCode code;
+    if (status != kStatusCheckCondition || !sat::senseCodeOf(sense, senseBytes, code))
         return false;
-    const int key = senseKeyOf(sense, senseBytes);
-    return key == kNoSense || key == kRecoveredError;
+    return code.key == kNoSense || code.key == kRecoveredError;
 }
 
 // The data bytes moved: the transfer less the kernel's residual count. The
@@ -146,6 +132,7 @@ DWORD sendSgIo(const SystemCalls& calls, int fd, const SgCommand& command, SgOut
     const size_t senseBytes = std::min<size_t>(h.sb_len_wr, sense.size());
     outcome.sense.assign(sense.begin(), sense.begin() + senseBytes);
     outcome.transferred = bytesMoved(h, sense.data(), senseBytes);
+    outcome.ranOutOfTime = ranOutOfTime(h);
     return ERROR_SUCCESS;
 }
 

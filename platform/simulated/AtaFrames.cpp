@@ -4,7 +4,7 @@
 #include "platform/simulated/AtaExecution.h"
 #include "platform/simulated/FrameGate.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace simulated {
 
@@ -33,11 +33,13 @@ AtaRegisters decodeTaskFile(const AtaFrameFields& f) {
 }
 
 // The output registers go back in the task-file arrays of the header, the
-// high-order bytes when the command was a 48-bit one.
-template <class Header> void encodeResult(Header& h, const AtaResult& r, bool extend) {
-    AtaResult returned = r;
-    returned.extend = extend;
-    platform::putReturnedRegisters(h, returned);
+// high-order bytes when the command was a 48-bit one, and DataTransferLength
+// says how many data bytes moved.
+template <class Header> void encodeResult(Header& h, AtaExchange& x, platform::IoRequest& request) {
+    x.transferred = std::min(x.transferred, x.data.size()); // a handler's count, bounded
+    AtaResult returned = x.out;
+    returned.extend = x.in.extend;
+    platform::putAtaAnswer(h, returned, x.transferred, request);
 }
 
 RequestKey keyOf(DWORD code, const AtaRegisters& r) {
@@ -68,7 +70,6 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
     }
     const DataPhase phase = phaseOf(transfer);
     const uint64_t offset = header.DataBufferOffset;
-    const uint64_t end = offset + f.dataLength;
 
     AtaExchange x;
     x.in = decodeTaskFile(f);
@@ -81,14 +82,10 @@ bool handleAtaPassThrough(DriveCore& core, platform::IoRequest& request, DWORD& 
         error = run.error;
         return false;
     }
-    encodeResult(header, x.out, x.in.extend);
     // The input was copied above: in and out may be the same buffer.
-    std::memcpy(request.out, &header, kHeader);
-    request.bytesReturned = kHeader;
-    if (phase == DataPhase::In) {
-        std::memcpy(request.out + offset, x.data.data(), x.data.size());
-        request.bytesReturned = static_cast<DWORD>(end);
-    }
+    encodeResult(header, x, request);
+    if (phase == DataPhase::In)
+        platform::putInlineDataIn(request, offset, x.data.data(), x.transferred);
     return true;
 }
 
@@ -99,7 +96,6 @@ bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, D
         error = ERROR_INVALID_FUNCTION;
         return false;
     }
-    constexpr DWORD kHeader = sizeof(ATA_PASS_THROUGH_DIRECT);
     ATA_PASS_THROUGH_DIRECT header;
     AtaFrameFields f;
     platform::PortTransfer transfer = platform::PortTransfer::None;
@@ -127,13 +123,12 @@ bool handleAtaPassThroughDirect(DriveCore& core, platform::IoRequest& request, D
         error = run.error;
         return false;
     }
+    encodeResult(header, x, request);
     if (phase == DataPhase::In) {
-        std::memcpy(buffer, x.data.data(), x.data.size());
+        // Only what moved: an aborted read leaves the caller's buffer alone.
+        std::copy(x.data.begin(), x.data.begin() + x.transferred, buffer);
         directData = x.data;
     }
-    encodeResult(header, x.out, x.in.extend);
-    std::memcpy(request.out, &header, kHeader);
-    request.bytesReturned = kHeader;
     return true;
 }
 

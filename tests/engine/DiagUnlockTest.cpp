@@ -144,10 +144,11 @@ TEST_F(DiagUnlockTest, ADriveWithAnotherKeyRejectsTheAnswer) {
     EXPECT_TRUE(engine->DiagUnlock());
     EXPECT_FALSE(drive->vendorUnlocked());
     // The answer went out; the poll after it finds the status read aborted:
-    // the read's refusal line, no sector handed over, the poll fails.
+    // the read's refusal line, no sector handed over (the frame came back
+    // with its header alone), the poll fails.
     const std::vector<Wire> w = wire();
     ASSERT_EQ(shape(w), "KSASKS");
-    EXPECT_EQ(w[5].returned, Bytes(512, 0));
+    EXPECT_TRUE(w[5].returned.empty());
     EXPECT_EQ(recorder.Codes(), (std::vector<int>{kSctStatusFailed}));
     const QString failedPoll = QString(kEnter) + kTransportLine + kRequest +
                                "DriveCommand ERROR taskfile status4\r\n" + kRequest +

@@ -3,6 +3,7 @@
 // PASS-THROUGH(16) block the kernel receives through SG_IO, and the
 // registers the translator returns in sense data come back in the frame.
 #include "test_linux_fixture.h"
+#include "test_linux_measured_sense.h"
 
 #include <climits>
 
@@ -56,6 +57,23 @@ protected:
     static Bytes taskFileOf(const Bytes& frame) {
         const ATA_PASS_THROUGH_EX h = headerOf(frame);
         return Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8);
+    }
+
+    // An ATA_PASS_THROUGH_DIRECT header for the data in `buffer`.
+    static ATA_PASS_THROUGH_DIRECT directHeader(const Bytes& taskFile, USHORT flags, Bytes& buffer,
+                                                ULONG timeout) {
+        ATA_PASS_THROUGH_DIRECT h{};
+        h.Length = kDirectHeader;
+        h.AtaFlags = flags;
+        h.DataTransferLength = static_cast<ULONG>(buffer.size());
+        h.TimeOutValue = timeout;
+        h.DataBuffer = buffer.data();
+        std::memcpy(h.CurrentTaskFile, taskFile.data(), 8);
+        return h;
+    }
+
+    Answer sendDirect(ATA_PASS_THROUGH_DIRECT& h) {
+        return control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader);
     }
 
     // A one-sector IDENTIFY read in an EX frame.
@@ -220,18 +238,14 @@ TEST_P(LinuxAtaTaskFiles, BecomeTheSatBlockAndCarryTheData) {
             EXPECT_EQ(a.returned, kExHeader + c.dataBytes);
         else
             EXPECT_EQ(a.returned, kExHeader);
+        EXPECT_EQ(headerOf(frame).DataTransferLength, c.dataBytes);
     } else {
         Bytes buffer = in ? Bytes(c.dataBytes, 0) : data;
-        ATA_PASS_THROUGH_DIRECT h{};
-        h.Length = kDirectHeader;
-        h.AtaFlags = c.flags;
-        h.DataTransferLength = c.dataBytes;
-        h.TimeOutValue = c.timeoutSeconds;
-        h.DataBuffer = buffer.data();
-        std::memcpy(h.CurrentTaskFile, c.taskFile.data(), 8);
-        a = control(drive, c.ioctl, &h, kDirectHeader, &h, kDirectHeader);
+        ATA_PASS_THROUGH_DIRECT h = directHeader(c.taskFile, c.flags, buffer, c.timeoutSeconds);
+        a = sendDirect(h);
         received = buffer;
         EXPECT_EQ(a.returned, kDirectHeader);
+        EXPECT_EQ(h.DataTransferLength, c.dataBytes);
     }
     ASSERT_TRUE(a.ok) << c.name << " error " << a.error;
 
@@ -349,22 +363,27 @@ const SenseCase kReturnedRegisters[] = {
      checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
                      0x00, 0x00, 0x00, 0x00, 0xE0}),
      {0x04, 0x01, 0xE0, 0x00, 0x00, 0xA0, 0x41, 0x00}},
-    // The same abort in SAT's layout, as newer kernels write it.
+    // The same abort in SAT's layout, from a translator that leaves VALID
+    // clear.
     {"FixedAbortedSatLayout",
      checkCondition({0x70, 0x00, 0x0B, 0x04, 0x41, 0xA0, 0x01, 0x0A, 0x00, 0xE0, 0x4F, 0xC2, 0x00,
                      0x00, 0x00, 0x00, 0x00, 0x00}),
      {0x04, 0x01, 0xE0, 0x4F, 0xC2, 0xA0, 0x41, 0x00}},
+    // Debian 12's 6.12 kernel: an aborted command in SAT's layout, VALID set.
+    {"Kernel612Aborted",
+     checkCondition(measured::kSmartLogAborted612),
+     {0x04, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0x41, 0x00}},
+    // SAT's layout with a Status lacking DRDY stays the drive's refusal
+    // (read at bytes 8-11 it would be Error 00h, Status 50h).
+    {"SatLayoutStatusWithoutDrdy",
+     checkCondition({0xF0, 0x00, 0x0B, 0x04, 0x01, 0x40, 0x00, 0x0A, 0x00, 0x50, 0x4F, 0xC2, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00}),
+     {0x04, 0x00, 0x50, 0x4F, 0xC2, 0x40, 0x01, 0x00}},
     // 6.1's answer to a command without data that completed, with CK_COND.
     {"DescriptorCompletedAsTheKernelAnswers",
      checkCondition({0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
                      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x50}),
      {0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x50, 0x00}},
-    // 6.1 through AHCI with CK_COND on IDENTIFY: the registers of the data
-    // phase (DRQ set). No longer asked for, but read as what they are.
-    {"AhciDataPhaseRegisters",
-     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x58, 0x00, 0x01, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0x00}),
-     {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x58, 0x00}},
 };
 
 class LinuxAtaReturnedRegisters : public LinuxAta,
@@ -385,15 +404,9 @@ TEST_F(LinuxAta, DirectFrameGetsTheRegistersToo) {
     fake.answers.push_back(checkCondition(ataReturnSense(
         kAbortedCommand, 0x00, 0x00, regs(0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51))));
     Bytes buffer(512, 0);
-    ATA_PASS_THROUGH_DIRECT h{};
-    h.Length = kDirectHeader;
-    h.AtaFlags = ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT;
-    h.DataTransferLength = 512;
-    h.TimeOutValue = 20;
-    h.DataBuffer = buffer.data();
-    h.CurrentTaskFile[TaskCommand] = 0x92;
-    ASSERT_TRUE(
-        control(drive, IOCTL_ATA_PASS_THROUGH_DIRECT, &h, kDirectHeader, &h, kDirectHeader).ok);
+    ATA_PASS_THROUGH_DIRECT h = directHeader(
+        {0, 0, 0, 0, 0, 0, 0x92, 0}, ATA_FLAGS_DRDY_REQUIRED | ATA_FLAGS_DATA_OUT, buffer, 20);
+    ASSERT_TRUE(sendDirect(h).ok);
     const Bytes expected = {0x04, 0x05, 0x06, 0x07, 0x08, 0x40, 0x51, 0x00};
     EXPECT_EQ(Bytes(h.CurrentTaskFile, h.CurrentTaskFile + 8), expected);
 }
@@ -430,7 +443,22 @@ TEST_F(LinuxAta, GoodStatusWithoutRegistersReadsAsCompleted) {
 struct FailingSenseCase {
     const char* name;
     SgAnswer answer;
+    DWORD error = ERROR_IO_DEVICE;
 };
+
+// A CHECK CONDITION the kernel gave after durationMs.
+SgAnswer checkConditionAfter(Bytes sense, unsigned durationMs) {
+    SgAnswer a = checkCondition(std::move(sense));
+    a.durationMs = durationMs;
+    return a;
+}
+
+// How Debian 12's kernels end a command they timed out.
+const Bytes& kTimeOutAhci61 = measured::kReadTimedOut61Ahci;
+const Bytes& kTimeOutPiix61 = measured::kReadTimedOut61PiixAfterAnother;
+const Bytes& kTimeOut612 = measured::kReadTimedOut612;
+// IDENTIFY below is sent with a 10-second time-out.
+constexpr unsigned kIdentifyTimeoutMs = 10000;
 
 Bytes truncatedAtaReturn() {
     Bytes s = ataReturnSense(kRecoveredError, 0x00, kAtaInfoAvailable, Registers{});
@@ -453,21 +481,334 @@ const FailingSenseCase kFailingSense[] = {
          a.status = kBusy;
          return a;
      }()},
+    // 6.1 through AHCI with CK_COND on IDENTIFY: ABORTED COMMAND with the
+    // registers of the data phase (DRQ set), no answer of the drive.
+    {"AhciDataPhaseRegisters",
+     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x58, 0x00, 0x01, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00})},
+    // Time-outs: the command ran for its whole time-out, or longer while the
+    // kernel reset the link.
+    {"Kernel61AhciTimeOut", checkConditionAfter(kTimeOutAhci61, kIdentifyTimeoutMs),
+     ERROR_SEM_TIMEOUT},
+    {"Kernel61PiixTimeOut", checkConditionAfter(kTimeOutPiix61, 31012), ERROR_SEM_TIMEOUT},
+    {"Kernel612TimeOut", checkConditionAfter(kTimeOut612, 10004), ERROR_SEM_TIMEOUT},
+    // The same sense before the time-out ran out: no answer, no time-out.
+    {"Kernel61AhciEndBeforeTheTimeOut",
+     checkConditionAfter(kTimeOutAhci61, kIdentifyTimeoutMs - 1)},
+    {"Kernel612EndBeforeTheTimeOut", checkConditionAfter(kTimeOut612, 4)},
+    // ABORTED COMMAND with registers whose Status holds neither ERR nor DF.
+    {"AbortedWithACompletedStatus",
+     checkConditionAfter(ataReturnSense(kAbortedCommand, 0x00, 0x00,
+                                        regs(0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x50)),
+                         kIdentifyTimeoutMs),
+     ERROR_SEM_TIMEOUT},
 };
 
 class LinuxAtaFailingSense : public LinuxAta,
                              public ::testing::WithParamInterface<FailingSenseCase> {};
 
 TEST_P(LinuxAtaFailingSense, FailsTheRequestAndLeavesTheDataAlone) {
-    fake.answers.push_back(GetParam().answer);
+    SgAnswer answer = GetParam().answer;
+    answer.dataIn = pattern(512, 0x5C); // what the kernel's buffer held
+    fake.answers.push_back(answer);
     Bytes frame;
     const Answer a = identify(frame);
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_IO_DEVICE));
+    EXPECT_EQ(a.error, GetParam().error);
     EXPECT_EQ(fake.sgCalls.size(), 1u);
+    const Bytes sent =
+        exFrame({0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00}, ATA_FLAGS_DATA_IN, 512, 10);
+    EXPECT_EQ(frame, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sense, LinuxAtaFailingSense, ::testing::ValuesIn(kFailingSense),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A command the kernel timed out fails whatever the frame, and hands nothing
+// over: not the inline data area, not the caller's own buffer.
+
+struct TimedOutCase {
+    const char* name;
+    DWORD ioctl;
+    Bytes taskFile;
+    USHORT flags;
+    ULONG dataBytes;
+    Bytes sense;
+};
+
+const TaskFileCase* taskFileNamed(const char* name) {
+    for (const TaskFileCase& c : kTaskFiles)
+        if (std::string(c.name) == name)
+            return &c;
+    return nullptr;
+}
+
+class LinuxAtaTimedOut : public LinuxAta, public ::testing::WithParamInterface<const char*> {};
+
+// Each task file of the program that may run long, with 6.1's time-out
+// answers of both controllers and 6.12's.
+TEST_P(LinuxAtaTimedOut, FailsWithSemTimeoutAndHandsNothingOver) {
+    const TaskFileCase* c = taskFileNamed(GetParam());
+    ASSERT_NE(c, nullptr);
+    const bool in = c->flags & ATA_FLAGS_DATA_IN;
+    for (const Bytes& sense : {kTimeOutAhci61, kTimeOutPiix61, kTimeOut612}) {
+        SCOPED_TRACE(::testing::PrintToString(sense));
+        SgAnswer answer = checkConditionAfter(sense, c->timeoutSeconds * 1000u + 3000);
+        answer.dataIn = pattern(c->dataBytes, 0x5C);
+        fake.answers.push_back(answer);
+        Answer a;
+        if (c->ioctl == IOCTL_ATA_PASS_THROUGH) {
+            Bytes frame = exFrame(c->taskFile, c->flags, c->dataBytes, c->timeoutSeconds);
+            std::fill(frame.begin() + kExHeader, frame.end(), 0xEE);
+            const Bytes sent = frame;
+            a = sendEx(frame, in ? kExHeader : DWORD(frame.size()),
+                       in ? DWORD(frame.size()) : kExHeader);
+            EXPECT_EQ(frame, sent);
+        } else {
+            Bytes buffer(c->dataBytes, 0xEE);
+            ATA_PASS_THROUGH_DIRECT h =
+                directHeader(c->taskFile, c->flags, buffer, c->timeoutSeconds);
+            a = sendDirect(h);
+            EXPECT_EQ(buffer, Bytes(c->dataBytes, 0xEE));
+            EXPECT_EQ(h.DataTransferLength, c->dataBytes); // the header as sent
+        }
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineCommands, LinuxAtaTimedOut,
+                         ::testing::Values("IdentifyDevice", "SecureEraseUnitAta",
+                                           "SecureErasePrepareAta", "DownloadMicrocodeAta",
+                                           "DownloadZentriaMicrocodeAta", "GetZentriaRevisionAta"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Whether a CHECK CONDITION without the drive's answer was a time-out: the
+// kernel's duration against the frame's time-out (none: the block layer's 60 s).
+struct DurationCase {
+    ULONG timeoutSeconds;
+    unsigned durationMs;
+    DWORD error;
+};
+
+class LinuxAtaDurations : public LinuxAta, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(LinuxAtaDurations, TellATimeOutFromAnotherEnd) {
+    fake.answers.push_back(checkConditionAfter(kTimeOutAhci61, GetParam().durationMs));
+    Bytes frame = exFrame({0, 0, 0, 0, 0, 0, 0xF3, 0}, 0, 0, GetParam().timeoutSeconds);
+    const Answer a = sendEx(frame, kExHeader, kExHeader);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, LinuxAtaDurations,
+                         ::testing::Values(DurationCase{10, 0, ERROR_IO_DEVICE},
+                                           DurationCase{10, 9999, ERROR_IO_DEVICE},
+                                           DurationCase{10, 10000, ERROR_SEM_TIMEOUT},
+                                           DurationCase{1, 7004, ERROR_SEM_TIMEOUT},
+                                           DurationCase{0, 59999, ERROR_IO_DEVICE},
+                                           DurationCase{0, 60000, ERROR_SEM_TIMEOUT}));
+
+// A drive's refusal stays a refusal, after its time-out too: the request goes
+// through with the registers.
+TEST_F(LinuxAta, RefusalAfterTheTimeOutIsStillTheDrivesAnswer) {
+    fake.answers.push_back(
+        checkConditionAfter({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01,
+                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                            kIdentifyTimeoutMs));
+    Bytes frame;
+    ASSERT_TRUE(identify(frame).ok);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41);
+}
+
+// ---------------------------------------------------------------------------
+// Only what moved is handed over, and DataTransferLength says how much.
+
+struct MovedCase {
+    const char* name;
+    SgAnswer answer;
+    ULONG moved;
+    uint8_t status; // the returned Status register
+};
+
+SgAnswer goodWithResidual(int resid) {
+    SgAnswer a;
+    a.resid = resid;
+    return a;
+}
+
+const MovedCase kMoved[] = {
+    {"Good", goodWithResidual(0), 512, 0x50},
+    {"GoodShort", goodWithResidual(500), 12, 0x50},
+    {"GoodNothing", goodWithResidual(512), 0, 0x50},
+    // The kernel's residual cannot make more than the transfer.
+    {"GoodNegativeResidual", goodWithResidual(-4), 512, 0x50},
+    // A read the drive aborted (6.1's and 6.12's answers, resid 0): nothing moved.
+    {"Aborted61",
+     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0xE0}),
+     0, 0x41},
+    {"Aborted612", checkCondition(measured::kSmartLogAborted612), 0, 0x41},
+};
+
+class LinuxAtaMoved : public LinuxAta, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(LinuxAtaMoved, InlineDataIsOnlyWhatMoved) {
+    SgAnswer answer = GetParam().answer;
+    answer.dataIn = pattern(512, 0x33);
+    fake.answers.push_back(answer);
+    Bytes frame =
+        exFrame({0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00}, ATA_FLAGS_DATA_IN, 512, 10);
+    std::fill(frame.begin() + kExHeader, frame.end(), 0xEE);
+    const Answer a = sendEx(frame, kExHeader, DWORD(frame.size()));
+    ASSERT_TRUE(a.ok) << a.error;
+    const ULONG moved = GetParam().moved;
+    EXPECT_EQ(headerOf(frame).DataTransferLength, moved);
+    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], GetParam().status);
+    EXPECT_EQ(a.returned, kExHeader + moved);
+    Bytes want = pattern(512, 0x33);
+    std::fill(want.begin() + moved, want.end(), 0xEE);
+    EXPECT_EQ(Bytes(frame.begin() + kExHeader, frame.end()), want);
+}
+
+TEST_P(LinuxAtaMoved, DirectBufferGetsOnlyWhatMoved) {
+    SgAnswer answer = GetParam().answer;
+    answer.dataIn = pattern(512, 0x33);
+    fake.answers.push_back(answer);
+    Bytes buffer(512, 0xEE);
+    ATA_PASS_THROUGH_DIRECT h =
+        directHeader({0x04, 0, 0, 0, 0, 0, 0xFE, 0}, ATA_FLAGS_DATA_IN, buffer, 50);
+    const Answer a = sendDirect(h);
+    ASSERT_TRUE(a.ok) << a.error;
+    const ULONG moved = GetParam().moved;
+    EXPECT_EQ(h.DataTransferLength, moved);
+    EXPECT_EQ(h.CurrentTaskFile[TaskStatus], GetParam().status);
+    Bytes want = pattern(512, 0x33);
+    std::fill(want.begin() + moved, want.end(), 0xEE);
+    EXPECT_EQ(buffer, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Residuals, LinuxAtaMoved, ::testing::ValuesIn(kMoved),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Data placed further behind the header: a read that moved nothing returns
+// the header alone, one that moved data returns through its end.
+TEST_F(LinuxAta, DataFurtherOnReturnsThroughWhatMoved) {
+    constexpr DWORD kOffset = 64;
+    for (const ULONG moved : {0u, 512u}) {
+        SCOPED_TRACE(moved);
+        SgAnswer answer = moved ? SgAnswer{} : checkCondition(measured::kSmartLogAborted612);
+        answer.dataIn = pattern(512, 0x33);
+        fake.answers.push_back(answer);
+        Bytes frame(kOffset + 512, 0xEE);
+        ATA_PASS_THROUGH_EX h{};
+        h.Length = kExHeader;
+        h.AtaFlags = ATA_FLAGS_DATA_IN;
+        h.DataTransferLength = 512;
+        h.TimeOutValue = 10;
+        h.DataBufferOffset = kOffset;
+        h.CurrentTaskFile[TaskCommand] = 0xEC;
+        std::memcpy(frame.data(), &h, kExHeader);
+        const Answer a = sendEx(frame, kExHeader, DWORD(frame.size()));
+        ASSERT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(a.returned, moved ? kOffset + moved : kExHeader);
+        EXPECT_EQ(Bytes(frame.begin() + kExHeader, frame.begin() + kOffset),
+                  Bytes(kOffset - kExHeader, 0xEE));
+    }
+}
+
+// A write the drive refused moved nothing either.
+TEST_F(LinuxAta, RefusedWriteReportsNothingMoved) {
+    fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
+                                           0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0}));
+    Bytes frame =
+        exFrame({0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00}, ATA_FLAGS_DATA_OUT, 512, 10);
+    ASSERT_TRUE(sendEx(frame, DWORD(frame.size()), kExHeader).ok);
+    EXPECT_EQ(headerOf(frame).DataTransferLength, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The answers Debian 12's kernels gave in QEMU guests, command by command,
+// through the whole back end (test_linux_measured_sense.h tells the commands).
+
+struct MeasuredRun {
+    const char* name;
+    const Bytes& checkPowerMode;
+    const Bytes& smartAborted;
+    const Bytes& readAborted;
+    const Bytes& readTimedOut;
+    unsigned timedOutAfterMs;
+};
+
+const MeasuredRun kMeasuredRuns[] = {
+    {"Kernel61Ahci", measured::kCheckPowerModeAhci, measured::kSmartAborted61Ahci,
+     measured::kReadAborted61Ahci, measured::kReadTimedOut61Ahci, measured::kTimedOutAfterMs61Ahci},
+    {"Kernel612Ahci", measured::kCheckPowerModeAhci, measured::kSmartAborted612Ahci,
+     measured::kReadAborted612Ahci, measured::kReadTimedOut612, measured::kTimedOutAfterMs612Ahci},
+    {"Kernel61Piix", measured::kCheckPowerModePiix, measured::kSmartAborted61Piix,
+     measured::kReadAborted61Piix, measured::kReadTimedOut61Piix, measured::kTimedOutAfterMs61Piix},
+    {"Kernel612Piix", measured::kCheckPowerModePiix, measured::kSmartAborted612Piix,
+     measured::kReadAborted612Piix, measured::kReadTimedOut612, measured::kTimedOutAfterMs612Piix},
+};
+
+class LinuxAtaMeasured : public LinuxAta, public ::testing::WithParamInterface<MeasuredRun> {
+protected:
+    // The answer as measured, the kernel's data buffer as the read left it.
+    void answerWith(const Bytes& sense, unsigned durationMs, bool read) {
+        SgAnswer a = checkConditionAfter(sense, durationMs);
+        if (read)
+            a.dataIn = pattern(4096, 0x5C);
+        fake.answers.push_back(a);
+    }
+    // An 8-sector read in an EX frame, its data area filled with A5h.
+    Bytes readFrame(const Bytes& taskFile, USHORT flags, ULONG timeout) {
+        Bytes frame = exFrame(taskFile, ATA_FLAGS_DATA_IN | flags, 4096, timeout);
+        std::fill(frame.begin() + kExHeader, frame.end(), 0xA5);
+        return frame;
+    }
+};
+
+TEST_P(LinuxAtaMeasured, EachCommandEndsAsTheDriveEndedIt) {
+    const MeasuredRun& run = GetParam();
+
+    answerWith(run.checkPowerMode, 0, false);
+    Bytes power = exFrame({0, 0, 0, 0, 0, 0, 0xE5, 0}, 0, 0, 10);
+    ASSERT_TRUE(sendEx(power, kExHeader, kExHeader).ok);
+    EXPECT_EQ(taskFileOf(power)[TaskCount], 0xFF) << "active";
+    EXPECT_EQ(taskFileOf(power)[TaskStatus], 0x50);
+    EXPECT_EQ(fake.sgCalls.back().cdb[2], 0x20) << "CK_COND";
+
+    answerWith(run.smartAborted, 36, false);
+    Bytes smart = exFrame({0xEE, 0, 0, 0x4F, 0xC2, 0, 0xB0, 0}, 0, 0, 10);
+    ASSERT_TRUE(sendEx(smart, kExHeader, kExHeader).ok) << "the drive's refusal";
+    EXPECT_EQ(taskFileOf(smart)[TaskError], 0x04);
+    EXPECT_EQ(taskFileOf(smart)[TaskStatus], 0x41);
+
+    // Aborted: the request goes through with the registers, and none of the
+    // bytes the kernel's buffer holds is handed over.
+    answerWith(run.readAborted, 36, true);
+    Bytes pastTheEnd =
+        readFrame({0, 8, 0xB0, 0x44, 0xF2, 0x40, 0x24, 0}, ATA_FLAGS_48BIT_COMMAND, 10);
+    const Answer aborted = sendEx(pastTheEnd, kExHeader, DWORD(pastTheEnd.size()));
+    ASSERT_TRUE(aborted.ok) << aborted.error;
+    EXPECT_EQ(taskFileOf(pastTheEnd)[TaskError], 0x04);
+    EXPECT_EQ(taskFileOf(pastTheEnd)[TaskStatus], 0x41);
+    EXPECT_EQ(headerOf(pastTheEnd).DataTransferLength, 0u);
+    EXPECT_EQ(aborted.returned, kExHeader);
+    EXPECT_EQ(Bytes(pastTheEnd.begin() + kExHeader, pastTheEnd.end()), Bytes(4096, 0xA5));
+
+    // Timed out: the request fails with ERROR_SEM_TIMEOUT, the frame as sent.
+    answerWith(run.readTimedOut, run.timedOutAfterMs, true);
+    Bytes slow = readFrame({0, 8, 0, 0, 0, 0x40, 0x20, 0}, 0, 1);
+    const Bytes sent = slow;
+    const Answer timedOut = sendEx(slow, kExHeader, DWORD(slow.size()));
+    EXPECT_FALSE(timedOut.ok);
+    EXPECT_EQ(timedOut.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+    EXPECT_EQ(slow, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian12, LinuxAtaMeasured, ::testing::ValuesIn(kMeasuredRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

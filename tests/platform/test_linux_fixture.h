@@ -105,6 +105,7 @@ struct SgAnswer {
     Bytes sense;
     Bytes dataIn;
     int resid = 0;
+    unsigned durationMs = 0; // how long the command took, as the kernel measured it
 };
 
 struct OpenCall {
@@ -199,6 +200,7 @@ private:
             std::memcpy(h->sbp, a.sense.data(), senseBytes);
         h->sb_len_wr = static_cast<unsigned char>(senseBytes);
         h->resid = a.resid;
+        h->duration = a.durationMs;
         return 0;
     }
 };

@@ -491,6 +491,61 @@ TEST_P(LinuxScsiFailures, FailTheRequestWithTheWindowsCode) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, LinuxScsiFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// libata ends a command it timed out with CHECK CONDITION and host status 0
+// (Debian 12's 6.1 through AHCI: fixed sense, Status 40h never filled in by
+// the drive). After the frame's whole time-out that fails the request, and
+// nothing of it lands in the frame; before it, it is the answer as it came.
+struct TimeOutCase {
+    const char* name;
+    unsigned durationMs;
+    bool fails;
+};
+
+class LinuxScsiTimeOut : public LinuxScsi, public ::testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(LinuxScsiTimeOut, FailsTheRequestOnlyAfterTheWholeTimeOut) {
+    SgAnswer answer;
+    answer.status = kCheckCondition;
+    answer.driver = kDriverSense;
+    answer.sense = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
+                    0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    answer.dataIn = pattern(512, 0x41);
+    answer.durationMs = GetParam().durationMs;
+    fake.answers.push_back(answer);
+    Bytes frame = identifyFrameWithSenseRoom(); // TimeOutValue 100
+    const Bytes sent = frame;
+    const Answer a = send(frame, kHeader, DWORD(frame.size()));
+    if (GetParam().fails) {
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+        EXPECT_EQ(frame, sent);
+    } else {
+        ASSERT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(headerOf(frame).ScsiStatus, SCSISTAT_CHECK_CONDITION);
+        EXPECT_EQ(headerOf(frame).DataTransferLength, 0u);
+        EXPECT_EQ(headerOf(frame).SenseInfoLength, answer.sense.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, LinuxScsiTimeOut,
+                         ::testing::Values(TimeOutCase{"Quick", 3, false},
+                                           TimeOutCase{"JustBefore", 99999, false},
+                                           TimeOutCase{"TheWholeTimeOut", 100000, true},
+                                           TimeOutCase{"AfterALinkReset", 131500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A command that completed is the answer however long it took (it may have
+// waited in the queue before its time-out started).
+TEST_F(LinuxScsi, GoodAfterTheTimeOutIsStillAnAnswer) {
+    SgAnswer answer;
+    answer.dataIn = pattern(512, 0x41);
+    answer.durationMs = 100000;
+    fake.answers.push_back(answer);
+    Bytes frame = identifyFrameWithSenseRoom();
+    ASSERT_TRUE(send(frame, kHeader, DWORD(frame.size())).ok);
+    EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
+}
+
 // ---------------------------------------------------------------------------
 // Frames refused before anything is sent.
 

@@ -70,6 +70,8 @@ struct AbortCase {
 
 class SimulatedAtaAbort : public SimulatedAta, public ::testing::WithParamInterface<AbortCase> {};
 
+// Nothing moved: DataTransferLength 0 and the data area as the caller left
+// it, as the kernel's back end answers an aborted read.
 TEST_P(SimulatedAtaAbort, AbortsWithErrorAbrtAndNoData) {
     Bytes frame = ataFrame(ataHeader(GetParam().task, ATA_FLAGS_DATA_IN, 512));
     std::memset(frame.data() + 40, 0xEE, 512);
@@ -79,7 +81,18 @@ TEST_P(SimulatedAtaAbort, AbortsWithErrorAbrtAndNoData) {
     EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x04);
     EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41)
         << "DRDY | ERR, as the kernel returns an abort";
-    EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0));
+    EXPECT_EQ(back.DataTransferLength, 0u);
+    EXPECT_EQ(a.returned, 40u);
+    EXPECT_EQ(slice(frame, 40, 512), Bytes(512, 0xEE));
+}
+
+TEST_P(SimulatedAtaAbort, DirectFormLeavesTheCallersBufferAlone) {
+    Bytes data(512, 0xEE);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(GetParam().task, ATA_FLAGS_DATA_IN, data, 10);
+    ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
+    EXPECT_EQ(d.CurrentTaskFile[TaskStatus], 0x41);
+    EXPECT_EQ(d.DataTransferLength, 0u);
+    EXPECT_EQ(data, Bytes(512, 0xEE));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,18 +220,13 @@ TEST_F(SimulatedAta, UnknownControlCodeIsAnInvalidFunction) {
 
 TEST_F(SimulatedAta, DirectReadFillsTheCallersBufferAndIsRecorded) {
     Bytes data(512, 0xCC);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 50;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, kIdentifyTask);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data, 50);
     Answer a = control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d));
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.returned, sizeof(d));
     EXPECT_EQ(data, sectorBytes(drive->description().identify));
     EXPECT_EQ(d.CurrentTaskFile[TaskStatus], 0x50);
+    EXPECT_EQ(d.DataTransferLength, 512u);
     EXPECT_EQ(drive->requests().back().directData, data);
 }
 

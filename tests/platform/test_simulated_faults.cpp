@@ -197,13 +197,8 @@ TEST_F(SimulatedFaults, AFaultWithACommandDoesNotHitAStorageQuery) {
 TEST_F(SimulatedFaults, DirectFrameFaultLeavesTheBufferAlone) {
     drive->addFault(onCommand(0xFE), fault(simulated::Fault::FailRequest));
     Bytes data(512, 0x3C);
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof(d);
-    d.AtaFlags = ATA_FLAGS_DATA_IN;
-    d.DataTransferLength = 512;
-    d.TimeOutValue = 50;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, {0x04, 0, 0, 0, 0, 0, 0xFE});
+    ATA_PASS_THROUGH_DIRECT d =
+        directHeader({0x04, 0, 0, 0, 0, 0, 0xFE}, ATA_FLAGS_DATA_IN, data, 50);
     EXPECT_FALSE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(data, Bytes(512, 0x3C));
 }

@@ -38,18 +38,13 @@ inline Outcome sendAtaOut(HANDLE h, const TaskFile& tf, const Bytes& data, ULONG
     o.answer.error = o.answer.ok ? 0 : GetLastError();
     o.error = headerOf(frame).CurrentTaskFile[TaskError];
     o.status = headerOf(frame).CurrentTaskFile[TaskStatus];
+    o.transferred = headerOf(frame).DataTransferLength;
     return o;
 }
 
 // ATA_PASS_THROUGH_DIRECT with the data buffer by address.
 inline Outcome sendDirect(HANDLE h, const TaskFile& tf, USHORT flags, Bytes& data, ULONG timeout) {
-    ATA_PASS_THROUGH_DIRECT d{};
-    d.Length = sizeof d;
-    d.AtaFlags = flags;
-    d.DataTransferLength = static_cast<ULONG>(data.size());
-    d.TimeOutValue = timeout;
-    d.DataBuffer = data.data();
-    putTaskFile(d.CurrentTaskFile, tf);
+    ATA_PASS_THROUGH_DIRECT d = directHeader(tf, flags, data, timeout);
     Outcome o;
     DWORD returned = 0;
     o.answer.ok = DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof d, &d, sizeof d,
@@ -57,6 +52,7 @@ inline Outcome sendDirect(HANDLE h, const TaskFile& tf, USHORT flags, Bytes& dat
     o.answer.error = o.answer.ok ? 0 : GetLastError();
     o.error = d.CurrentTaskFile[TaskError];
     o.status = d.CurrentTaskFile[TaskStatus];
+    o.transferred = d.DataTransferLength;
     o.data = data;
     return o;
 }

@@ -184,7 +184,9 @@ TEST_P(ZentriaSegmentsTest, ImageBecomesTheFirmwareAfterReset) {
                          static_cast<uint8_t>(i),
                          c.form == Form::Scsi ? uint8_t(0) : kZentriaDevice,
                          kDownloadMicrocode};
-        ASSERT_TRUE(accepted(c.form, sendPiece(h, c.form, t, data))) << "segment " << i;
+        const Outcome piece = sendPiece(h, c.form, t, data);
+        ASSERT_TRUE(accepted(c.form, piece)) << "segment " << i;
+        EXPECT_EQ(piece.transferred, data.size()) << "every form reports the whole segment";
     }
     EXPECT_EQ(firmwareOf(identifyOf(h)), "SE1.03  ") << "nothing changes before the reset";
 
@@ -243,6 +245,7 @@ TEST_P(MicrocodeRefusalTest, Aborted) {
     ASSERT_TRUE(o.answer.ok);
     EXPECT_EQ(o.error, kAbort);
     EXPECT_EQ(o.status, kStatusFailed);
+    EXPECT_EQ(o.transferred, 0u);
     // Nothing was taken: a reset (where the drive knows it) keeps the firmware.
     const std::string before = firmwareOf(identifyOf(h));
     reset(h, Form::AtaEx);

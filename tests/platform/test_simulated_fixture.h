@@ -137,6 +137,19 @@ inline ATA_PASS_THROUGH_EX ataHeader(const TaskFile& t, USHORT flags, ULONG leng
     return h;
 }
 
+// An ATA_PASS_THROUGH_DIRECT header for the data in `data`.
+inline ATA_PASS_THROUGH_DIRECT directHeader(const TaskFile& t, USHORT flags, Bytes& data,
+                                            ULONG timeout) {
+    ATA_PASS_THROUGH_DIRECT d{};
+    d.Length = sizeof d;
+    d.AtaFlags = flags;
+    d.DataTransferLength = static_cast<ULONG>(data.size());
+    d.TimeOutValue = timeout;
+    d.DataBuffer = data.data();
+    putTaskFile(d.CurrentTaskFile, t);
+    return d;
+}
+
 // An ATA_PASS_THROUGH_EX frame with room for the header and `sectors` sectors.
 inline Bytes ataFrame(const ATA_PASS_THROUGH_EX& h, size_t sectors = 1) {
     Bytes f(sizeof(h) + 512 * sectors, 0);
