@@ -1,12 +1,15 @@
-// The machine's-own-drives back end on Debian 12's own kernel: one QEMU guest
-// per controller (AHCI, the PIIX IDE of ata_piix, virtio-scsi), booted by
-// scripts/linux-guest-scan, runs hdparm -I, smartctl -a and then the
-// engine's scan (the guest-scan program) over its disks. Here, on the host,
-// the scan's records and device log are judged against what hdparm and
-// smartctl read in the same guest, and against the scan of simulated drives
-// with the IDENTIFY data the guest's disks gave.
+// The machine's-own-drives back end on the kernels Debian 12 offers (the one
+// it installs, 6.1, and the newer 6.12, which writes sense in SAT's layout):
+// one QEMU guest per kernel and controller (AHCI, the PIIX IDE of ata_piix;
+// virtio-scsi on one kernel), booted by scripts/linux-guest-scan, runs
+// hdparm -I, smartctl -a and then the engine's scan (the guest-scan program)
+// over its disks. Here, on the host, the scan's records and device log are
+// judged against what hdparm and smartctl read in the same guest, and
+// against the scan of simulated drives with the IDENTIFY data the guest's
+// disks gave. On AHCI and PIIX the foreign disk is slower than a second, and
+// a read with a time-out of one second must fail through the back end.
 //
-// Needs qemu-system-x86_64 and the kernel scripts/setup unpacks into
+// Needs qemu-system-x86_64 and the kernels scripts/setup unpacks into
 // build-guest/; without them the tests are skipped, and fail when CI is set.
 #include "../engine/EnumerateDrivesHarness.h"
 
@@ -14,6 +17,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -30,18 +34,35 @@ struct GuestDisk {
     std::string serial;
     std::string firmware;
     uint64_t wwn;
+    int latencyMs = 0; // every read takes this long; 0: at once
 };
 
+// A kernel by the meta package that names it, and how its release begins.
+struct GuestKernel {
+    const char* metaPackage;
+    const char* releasePrefix;
+    const char* name;
+};
+void PrintTo(const GuestKernel& kernel, std::ostream* os) {
+    *os << kernel.metaPackage;
+}
+const GuestKernel kInstalledKernel{"linux-image-amd64", "6.1.0-", "Linux6_1"};
+const GuestKernel kNewerKernel{"linux-image-6.12-amd64", "6.12.", "Linux6_12"};
+
 // A drive of the maker's identity and a supported family, a foreign drive,
-// and a drive of the maker's identity whose model names no family.
+// and a drive of the maker's identity whose model names no family. The
+// foreign disk is the slow one: the scan sends it only IDENTIFY, which QEMU
+// answers without the disk's latency, so the time-out case, sent last,
+// changes nothing the other checks see.
 const GuestDisk kMakerDisk{"KYT TAVO SSD 240GB", "KYT24A0417010001", "SV1.10",
                            wwnWithOui(settings::kMakerOui, 0x000A20001ull)};
 const GuestDisk kForeignDisk{"Vexlo Systems SSD 256GB", "VX25610042871", "VX214A0",
-                             wwnWithOui("c5d6e7", 0x0A1300021ull)};
+                             wwnWithOui("c5d6e7", 0x0A1300021ull), 3000};
 const GuestDisk kUnsupportedDisk{"KYT QEMU SSD 240GB", "KYT24A0417010003", "SV1.10",
                                  wwnWithOui(settings::kMakerOui, 0x000A20003ull)};
 constexpr char kScsiDiskSerial[] = "QM00001SCSI";
 constexpr uint64_t kDiskBytes = 240057409536ull; // the size the script gives every disk
+constexpr uint32_t kAtaFrameHeader = sizeof(ATA_PASS_THROUGH_EX);
 
 std::string environment(const char* name) {
     const char* v = std::getenv(name);
@@ -61,13 +82,10 @@ fs::path guestCache() {
     return cache.empty() ? fs::path(RUVADUR_SOURCE_DIR) / "build-guest" : fs::path(cache);
 }
 
-bool kernelUnpacked() {
+// scripts/guest-kernel links each meta package's name to its kernel.
+bool kernelUnpacked(const GuestKernel& kernel) {
     std::error_code ec;
-    for (fs::directory_iterator it(guestCache() / "kernel", ec), end; !ec && it != end;
-         it.increment(ec))
-        if (fs::exists(it->path() / ".unpacked"))
-            return true;
-    return false;
+    return fs::exists(guestCache() / "kernel" / kernel.metaPackage / ".unpacked", ec);
 }
 
 std::string shellQuoted(const std::string& s) {
@@ -240,31 +258,37 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 class LinuxGuest : public ScanTest {
 protected:
-    // Boots the guest; false when it could not run: a failure recorded, or
-    // (outside CI) `unavailable` says why it is skipped.
-    bool boot(const std::string& controller, const std::vector<GuestDisk>& disks) {
-        if (!onPath("qemu-system-x86_64") || !kernelUnpacked()) {
-            const std::string why =
-                "the QEMU guest tests need qemu-system-x86_64 and the guest kernel that "
-                "scripts/setup unpacks into " +
-                guestCache().string();
+    // Boots the guest on `kernel`; false when it could not run: a failure
+    // recorded, or (outside CI) `unavailable` says why it is skipped. The
+    // guest writes into `folder` (default: guest-runs/ of the build) and
+    // runs `program`.
+    bool boot(const GuestKernel& kernel, const std::string& controller,
+              const std::vector<GuestDisk>& disks, fs::path folder = {},
+              const std::string& program = RUVADUR_GUEST_SCAN_PROGRAM) {
+        if (!onPath("qemu-system-x86_64") || !kernelUnpacked(kernel)) {
+            const std::string why = "the QEMU guest tests need qemu-system-x86_64 and the kernel " +
+                                    std::string(kernel.metaPackage) +
+                                    " depends on, which scripts/setup unpacks into " +
+                                    guestCache().string();
             if (!environment("CI").empty())
                 ADD_FAILURE() << why;
             else
                 unavailable = why;
             return false;
         }
-        out = fs::current_path() / "guest-runs" / controller;
+        out = folder.empty() ? fs::current_path() / "guest-runs" / kernel.metaPackage / controller
+                             : folder;
         std::error_code ec;
         fs::remove_all(out, ec);
         fs::create_directories(out);
         const fs::path script = fs::path(RUVADUR_SOURCE_DIR) / "scripts" / "linux-guest-scan";
-        std::string command = shellQuoted(script.string()) + " " + controller + " " +
-                              shellQuoted(RUVADUR_GUEST_SCAN_PROGRAM) + " " +
-                              shellQuoted(out.string());
+        std::string command = "RUVADUR_GUEST_KERNEL=" + shellQuoted(kernel.metaPackage) + " " +
+                              shellQuoted(script.string()) + " " + controller + " " +
+                              shellQuoted(program) + " " + shellQuoted(out.string());
         for (const GuestDisk& d : disks)
             command +=
-                " " + shellQuoted(d.model + "|" + d.serial + "|" + hex(d.wwn) + "|" + d.firmware);
+                " " + shellQuoted(d.model + "|" + d.serial + "|" + hex(d.wwn) + "|" + d.firmware +
+                                  (d.latencyMs ? "|" + std::to_string(d.latencyMs) : ""));
         command += " 2>&1";
         FILE* run = ::popen(command.c_str(), "r");
         if (!run) {
@@ -280,8 +304,8 @@ protected:
             return false;
         }
         EXPECT_EQ(trim(fileText(out / "scan.rc")), "0") << fileText(out / "scan.txt");
-        // The kernel the project targets.
-        EXPECT_EQ(trim(fileText(out / "uname.txt")).rfind("6.1.0-", 0), 0u)
+        // The kernel the meta package names.
+        EXPECT_EQ(trim(fileText(out / "uname.txt")).rfind(kernel.releasePrefix, 0), 0u)
             << fileText(out / "uname.txt");
         return true;
     }
@@ -310,8 +334,9 @@ protected:
     // simulated drives of the same identity are.
     // busName and busType: what the port is, in the drive map's words and
     // as the adapter query reports it.
-    void checkSataGuest(const std::string& controller, const std::string& busName, int busType) {
-        if (!boot(controller, {kMakerDisk, kForeignDisk, kUnsupportedDisk})) {
+    void checkSataGuest(const GuestKernel& kernel, const std::string& controller,
+                        const std::string& busName, int busType) {
+        if (!boot(kernel, controller, {kMakerDisk, kForeignDisk, kUnsupportedDisk})) {
             if (!unavailable.empty())
                 GTEST_SKIP() << unavailable;
             return;
@@ -424,6 +449,23 @@ protected:
                           << (i < guestLines.size() ? guestLines[i] : "(end)") << "\", simulated \""
                           << (i < simulatedLog.size() ? simulatedLog[i] : "(end)") << "\"";
         EXPECT_EQ(guestLines.size(), simulatedLog.size());
+
+        checkTimedOutRead(kForeignDisk);
+    }
+
+    // READ SECTORS with a time-out of one second, sent through the back end
+    // to a disk that takes longer, fails as a time-out and hands over no
+    // data. The kernel's own answer to the same read stands beside it.
+    void checkTimedOutRead(const GuestDisk& slow) {
+        const std::string report = fileText(out / ("timeout-" + slow.serial + ".txt"));
+        const std::string raw =
+            "\nwhat the kernel answered to the same read, past the back end:\n" +
+            fileText(out / "raw-sense.txt");
+        ASSERT_FALSE(report.empty()) << fileText(out / "scan.txt");
+        EXPECT_EQ(fieldOf(report, "succeeded "), "0") << report << raw;
+        EXPECT_EQ(fieldOf(report, "error "), std::to_string(ERROR_SEM_TIMEOUT)) << report << raw;
+        EXPECT_EQ(fieldOf(report, "changed "), "0") << report << raw;
+        EXPECT_LE(std::stoul(fieldOf(report, "returned ")), kAtaFrameHeader) << report << raw;
     }
 
     fs::path out;
@@ -431,19 +473,61 @@ protected:
     std::string unavailable;
 };
 
-TEST_F(LinuxGuest, AhciDisksScanAsTheSimulatedDrives) {
-    checkSataGuest("ahci", "SATA", BusTypeSata);
+class SataGuest : public LinuxGuest, public ::testing::WithParamInterface<GuestKernel> {};
+
+TEST_P(SataGuest, AhciDisksScanAsTheSimulatedDrivesAndASlowOneTimesOut) {
+    checkSataGuest(GetParam(), "ahci", "SATA", BusTypeSata);
 }
 
-TEST_F(LinuxGuest, PiixDisksScanAsTheSimulatedDrives) {
+TEST_P(SataGuest, PiixDisksScanAsTheSimulatedDrivesAndASlowOneTimesOut) {
     // QEMU's PIIX IDE channels are PATA ports.
-    checkSataGuest("piix", "ATA", BusTypeAta);
+    checkSataGuest(GetParam(), "piix", "ATA", BusTypeAta);
 }
+
+INSTANTIATE_TEST_SUITE_P(DebianKernels, SataGuest,
+                         ::testing::Values(kInstalledKernel, kNewerKernel),
+                         [](const ::testing::TestParamInfo<GuestKernel>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A fresh folder below /tmp with a space in its name, as a checkout there
+// would be; removed when the test passed, kept (and named) when it failed.
+class FolderBelowTmp {
+public:
+    FolderBelowTmp() {
+        std::string name = "/tmp/ruvadur guest XXXXXX";
+        if (::mkdtemp(name.data()))
+            path = name;
+    }
+    ~FolderBelowTmp() {
+        if (path.empty())
+            return;
+        if (::testing::Test::HasFailure()) {
+            std::printf("the guest's folder is kept: %s\n", path.c_str());
+            return;
+        }
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    FolderBelowTmp(const FolderBelowTmp&) = delete;
+    FolderBelowTmp& operator=(const FolderBelowTmp&) = delete;
+
+    fs::path path;
+};
 
 // A disk behind virtio-scsi has no ATA translator: it is skipped with its
-// failure lines, and nothing hangs.
+// failure lines, and nothing hangs. This guest runs its program from, and
+// writes into, a folder below /tmp whose name holds a space, so that the
+// guests keep working from a checkout in such a place.
 TEST_F(LinuxGuest, VirtioScsiDiskIsSkippedWithItsFailureLines) {
-    if (!boot("virtio-scsi", {{"", kScsiDiskSerial, "", 0}})) {
+    FolderBelowTmp folder;
+    ASSERT_FALSE(folder.path.empty()) << "no folder below /tmp";
+    const fs::path program = folder.path / fs::path(RUVADUR_GUEST_SCAN_PROGRAM).filename();
+    std::error_code copied;
+    fs::copy_file(RUVADUR_GUEST_SCAN_PROGRAM, program, copied);
+    ASSERT_FALSE(copied) << copied.message();
+    if (!boot(kInstalledKernel, "virtio-scsi", {{"", kScsiDiskSerial, "", 0}},
+              folder.path / "virtio-scsi", program.string())) {
         if (!unavailable.empty())
             GTEST_SKIP() << unavailable;
         return;

@@ -11,7 +11,16 @@
 //   identify-<n>.bin   drive n's IDENTIFY data, read through the ATA frame
 //                      after the scan (a simulated drive of the same data
 //                      must scan the same)
+// Then, for each serial given after the folder (disks slower than a second),
+// last because the kernel resets the link after a time-out:
+//   timeout-<serial>.txt  READ SECTORS of 8 sectors with a time-out of one
+//                      second through the back end: whether DeviceIoControl
+//                      succeeded, GetLastError, the bytes returned and how
+//                      many data bytes changed
+//   raw-sense.txt      what the kernel answers, past the back end, to that
+//                      read and to commands that come back at once
 // Exits 0 when every step ran; the host half judges what they found.
+#include "RawSense.h"
 #include "engine/QCDevice.h"
 #include "engine/WorkerEvent.h"
 #include "platform/DriveBackend.h"
@@ -21,6 +30,7 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -68,32 +78,74 @@ std::string latin1(const QString& text) {
 constexpr int kDriveNumbers = 15;
 constexpr DWORD kSectorBytes = 512;
 constexpr UCHAR kIdentifyDevice = 0xEC;
+constexpr UCHAR kReadSectors = 0x20;
+constexpr UCHAR kDeviceLba = 0x40;
+constexpr ULONG kIdentifyTimeout = 10;
+constexpr UCHAR kTimedOutSectors = 8;
+constexpr ULONG kShortTimeout = 1; // seconds, less than a slow disk takes
+constexpr uint8_t kFill = 0xA5;    // the data area before the request
 
-bool readIdentify(int n, std::vector<uint8_t>& data) {
+struct FrameAnswer {
+    bool opened = false;
+    BOOL ok = FALSE;
+    DWORD error = ERROR_SUCCESS;
+    DWORD returned = 0;
+    std::vector<uint8_t> frame; // header and data area as the call left them
+};
+
+// A data-in ATA frame through DeviceIoControl on physical drive n, the data
+// area filled with kFill before the call.
+FrameAnswer sendDataIn(int n, UCHAR command, UCHAR sectors, UCHAR device, ULONG timeout) {
+    FrameAnswer a;
     const std::string path = "\\\\.\\PHYSICALDRIVE" + std::to_string(n);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<uint8_t> frame(sizeof(ATA_PASS_THROUGH_EX) + kSectorBytes, 0);
+        return a;
+    a.opened = true;
+    a.frame.assign(sizeof(ATA_PASS_THROUGH_EX) + sectors * kSectorBytes, kFill);
     ATA_PASS_THROUGH_EX header{};
     header.Length = sizeof header;
     header.AtaFlags = ATA_FLAGS_DATA_IN;
-    header.DataTransferLength = kSectorBytes;
-    header.TimeOutValue = 10;
+    header.DataTransferLength = sectors * kSectorBytes;
+    header.TimeOutValue = timeout;
     header.DataBufferOffset = sizeof header;
-    header.CurrentTaskFile[TaskCount] = 1;
-    header.CurrentTaskFile[TaskCommand] = kIdentifyDevice;
-    std::memcpy(frame.data(), &header, sizeof header);
-    DWORD returned = 0;
-    const BOOL ok =
-        DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, frame.data(), sizeof header, frame.data(),
-                        static_cast<DWORD>(frame.size()), &returned, nullptr);
+    header.CurrentTaskFile[TaskCount] = sectors;
+    header.CurrentTaskFile[TaskDevice] = device;
+    header.CurrentTaskFile[TaskCommand] = command;
+    std::memcpy(a.frame.data(), &header, sizeof header);
+    a.ok = DeviceIoControl(h, IOCTL_ATA_PASS_THROUGH, a.frame.data(), sizeof header, a.frame.data(),
+                           static_cast<DWORD>(a.frame.size()), &a.returned, nullptr);
+    a.error = a.ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(h);
-    if (!ok || returned != frame.size())
+    return a;
+}
+
+bool readIdentify(int n, std::vector<uint8_t>& data) {
+    const FrameAnswer a = sendDataIn(n, kIdentifyDevice, 1, 0, kIdentifyTimeout);
+    if (!a.ok || a.returned != a.frame.size())
         return false;
-    data.assign(frame.begin() + sizeof header, frame.end());
+    data.assign(a.frame.begin() + sizeof(ATA_PASS_THROUGH_EX), a.frame.end());
     return true;
+}
+
+// READ SECTORS with a time-out shorter than the drive takes, through the
+// back end, as the program sends its commands.
+bool writeTimedOutRead(int n, const std::string& file) {
+    const auto start = std::chrono::steady_clock::now();
+    const FrameAnswer a = sendDataIn(n, kReadSectors, kTimedOutSectors, kDeviceLba, kShortTimeout);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    if (!a.opened)
+        return false;
+    size_t changed = 0;
+    for (size_t i = sizeof(ATA_PASS_THROUGH_EX); i < a.frame.size(); ++i)
+        changed += a.frame[i] != kFill;
+    std::ofstream out(file);
+    out << "succeeded " << (a.ok ? 1 : 0) << "\nerror " << a.error << "\nreturned " << a.returned
+        << "\nchanged " << changed << "\nmilliseconds " << ms << '\n';
+    return bool(out);
 }
 
 std::string utf8(const std::u16string& text) {
@@ -103,8 +155,8 @@ std::string utf8(const std::u16string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [SLOW_DISK_SERIAL...]\n", argv[0]);
         return 2;
     }
     const std::string out = argv[1];
@@ -164,13 +216,28 @@ int main(int argc, char** argv) {
         }
         engine.log.Close();
     }
+    std::vector<std::string> serials(kDriveNumbers);
     for (int n = 0; n < kDriveNumbers; ++n) {
         std::vector<uint8_t> identify;
         if (!readIdentify(n, identify))
             continue;
+        serials[size_t(n)] = rawsense::serialOf(identify);
         std::ofstream file(out + "/identify-" + std::to_string(n) + ".bin", std::ios::binary);
         file.write(reinterpret_cast<const char*>(identify.data()),
                    static_cast<std::streamsize>(identify.size()));
+    }
+    for (int i = 2; i < argc; ++i) {
+        const std::string serial = argv[i];
+        const auto at = std::find(serials.begin(), serials.end(), serial);
+        const std::string node = rawsense::nodeOfSerial(serial);
+        const std::string table = out + "/raw-sense.txt";
+        if (at == serials.end() || node.empty() ||
+            !writeTimedOutRead(int(at - serials.begin()), out + "/timeout-" + serial + ".txt") ||
+            !rawsense::measureAnswers(node, table) || !rawsense::measureTimeOut(node, table)) {
+            std::fprintf(stderr, "the time-out of the disk of serial %s was not measured\n",
+                         serial.c_str());
+            result = 1;
+        }
     }
     platform::installBackend(nullptr);
     return result;
