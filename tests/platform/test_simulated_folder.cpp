@@ -4,6 +4,7 @@
 #include "platform/simulated/TextExcerpt.h"
 #include "test_simulated_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,9 +19,12 @@ namespace {
 class SimulatedFolder : public ::testing::Test {
 public:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("ruvadur_sim_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder per test, all of
+        // which TearDown removes.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root =
+            fs::temp_directory_path() / ("ruvadur_sim_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(root);
         fs::create_directories(root);
     }
