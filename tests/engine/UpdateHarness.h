@@ -205,7 +205,7 @@ protected:
         });
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     std::vector<Question> questions;
     int questionAnswer = IDOK;
     PackageMaker packageFor; // set: the picker writes its package first

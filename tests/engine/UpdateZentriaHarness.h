@@ -263,7 +263,7 @@ protected:
         return testbytes::firmwareRevision(identify);
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     simulated::SimulatedDrive* drive = nullptr;
     DriveRecord record;
     std::vector<int> progressDialogs;
