@@ -363,6 +363,10 @@ private:
     void StartDownload(const QString& url, DownloadKind kind);
     void ReleaseLastReply();
     void TakeReplyBytes(QNetworkReply* reply);
+    // The reply's headers have come: an answer announced beyond the cap is
+    // stopped before its body is read.
+    void CheckAnnouncedLength(QNetworkReply* reply);
+    void StopOversizeReply(QNetworkReply* reply);
     void OnReplyFinished(QNetworkReply* reply);
     void EndDownload();
 
