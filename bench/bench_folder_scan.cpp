@@ -105,20 +105,15 @@ void BM_FolderScan(benchmark::State& state) {
     std::unique_ptr<simulated::SimulatedBackend> backend = load(state, *dir);
     if (!backend)
         return;
-    const std::vector<int> numbers = backend->driveNumbers();
     scanbench::ScanBench bench(*backend);
-    size_t requests = 0;
-    for (auto _ : state) {
+    // The requests of one scan are counted on a recorded scan before the
+    // timed ones, which run as the program's folder drives do: unrecorded.
+    backend->setRecording(true);
+    bench.Scan(false);
+    const size_t requests = backend->requestCount();
+    backend->setRecording(false);
+    for (auto _ : state)
         bench.Scan(false);
-        // Every request stays recorded; dropped between scans so that the
-        // record's growth is not measured.
-        state.PauseTiming();
-        requests = backend->requests().size();
-        backend->clearRequests();
-        for (int n : numbers)
-            backend->drive(n)->clearRequests();
-        state.ResumeTiming();
-    }
     if (bench.Listed() != kScannedDrives)
         state.SkipWithError("the scan did not list the 15 drives");
     PerFolderDrive(state);

@@ -32,7 +32,7 @@ void BM_ReadPackageEntry_1MiB(benchmark::State& state) {
     const PackageStatusSender sendStatus = [&failures](int, int) { ++failures; };
     for (auto _ : state) {
         PackageData pair;
-        ReadPackageEntry(path, pair, QStringLiteral("fw.bin"), log, sendStatus);
+        ReadPackageEntry(path, pair, QStringLiteral("fw.bin"), kImageSize, log, sendStatus);
         if (pair.data == nullptr || pair.size != kImageSize) {
             state.SkipWithError("the package read failed");
             break;

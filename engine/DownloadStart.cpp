@@ -2,6 +2,7 @@
 // reply, and the watchdog that bounds a download in time.
 #include "engine/QCDevice.h"
 
+#include "engine/ImageGet.h"
 #include "engine/ServerPaths.h"
 #include "platform/Clock.h"
 
@@ -50,13 +51,11 @@ void QCDevice::StartDownload(const QString& url, DownloadKind kind) {
     ReleaseLastReply();
     downloadedImage.Clear();
     imageOverflow_ = false;
-    QNetworkRequest request{QUrl(url)};
-    // Qt 6 follows redirects by default; the old client did not, and an
-    // image must come from the URL that was asked for.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = networkManager->get(request);
+    QNetworkReply* reply = networkManager->get(ImageGetRequest(QUrl(url)));
+    BoundReplyBuffer(*reply);
     lastReply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, &downloadContext_,
+            [this, reply] { CheckAnnouncedLength(reply); });
     connect(reply, &QNetworkReply::readyRead, &downloadContext_,
             [this, reply] { TakeReplyBytes(reply); });
     connect(reply, &QNetworkReply::finished, &downloadContext_,
@@ -85,9 +84,21 @@ void QCDevice::TakeReplyBytes(QNetworkReply* reply) {
     // An aborted reply is closed and holds nothing more.
     if (reply != lastReply || imageOverflow_ || !reply->isOpen())
         return;
-    const QByteArray bytes = reply->readAll();
+    // Reading stops at the cap: what lies behind it stays unread.
+    const QByteArray bytes =
+        ReadWithin(*reply, DownloadedImage::kMaxBytes - downloadedImage.Count());
     if (bytes.isEmpty() || downloadedImage.Append(bytes))
         return;
+    StopOversizeReply(reply);
+}
+
+void QCDevice::CheckAnnouncedLength(QNetworkReply* reply) {
+    if (reply == lastReply && !imageOverflow_ && reply->isOpen() &&
+        AnnouncesMoreThan(*reply, DownloadedImage::kMaxBytes))
+        StopOversizeReply(reply);
+}
+
+void QCDevice::StopOversizeReply(QNetworkReply* reply) {
     imageOverflow_ = true;
     log.Write(QString("Download stopped: the answer is larger than %1 bytes\r\n")
                   .arg(DownloadedImage::kMaxBytes));

@@ -51,6 +51,27 @@ int64_t DecimalLength(const QByteArray& text) {
     return value;
 }
 
+// The one length that the values of a Content-Length field announce, or
+// (length -1) why they announce none.
+struct Announced {
+    int64_t length;
+    BodyLength problem; // Invalid or Conflicting when length is -1
+};
+
+Announced ParseContentLength(const QByteArray& field) {
+    int64_t announced = -1;
+    const QList<QByteArray> values = field.split(kValueSeparator);
+    for (const QByteArray& value : values) {
+        const int64_t length = DecimalLength(TrimmedOws(value));
+        if (length < 0)
+            return {-1, BodyLength::Invalid};
+        if (announced >= 0 && length != announced)
+            return {-1, BodyLength::Conflicting};
+        announced = length;
+    }
+    return {announced, BodyLength::Confirmed};
+}
+
 } // namespace
 
 BodyLength CheckBodyLength(const BodyFraming& framing, int64_t received) {
@@ -65,17 +86,16 @@ BodyLength CheckBodyLength(const BodyFraming& framing, int64_t received) {
     }
     if (!framing.hasContentLength)
         return BodyLength::Unannounced;
-    int64_t announced = -1;
-    const QList<QByteArray> values = framing.contentLength.split(kValueSeparator);
-    for (const QByteArray& value : values) {
-        const int64_t length = DecimalLength(TrimmedOws(value));
-        if (length < 0)
-            return BodyLength::Invalid;
-        if (announced >= 0 && length != announced)
-            return BodyLength::Conflicting;
-        announced = length;
-    }
-    return announced == received ? BodyLength::Confirmed : BodyLength::Unmet;
+    const Announced announced = ParseContentLength(framing.contentLength);
+    if (announced.length < 0)
+        return announced.problem;
+    return announced.length == received ? BodyLength::Confirmed : BodyLength::Unmet;
+}
+
+int64_t AnnouncedLength(const BodyFraming& framing) {
+    if (framing.hasTransferEncoding || !framing.hasContentLength)
+        return -1;
+    return ParseContentLength(framing.contentLength).length;
 }
 
 BodyFraming BodyFramingOf(const QNetworkReply& reply) {

@@ -37,6 +37,10 @@ struct BodyFraming {
 // (a chunked body cut short is a transfer error, judged before this).
 BodyLength CheckBodyLength(const BodyFraming& framing, int64_t received);
 
+// The body length that the framing announces: a Content-Length of one
+// valid length and no transfer coding beside it; -1 for any other framing.
+int64_t AnnouncedLength(const BodyFraming& framing);
+
 // The framing fields of a reply.
 BodyFraming BodyFramingOf(const QNetworkReply& reply);
 

@@ -2,6 +2,8 @@
 // the event loop, as QHttp ran them.
 #include "engine/HttpClient.h"
 
+#include "engine/ImageGet.h"
+
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -75,10 +77,9 @@ void HttpClient::startGet() {
     url.setHost(host_);
     url.setPort(port_);
     url.setPath(current_.path, QUrl::TolerantMode);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    reply_ = manager_->get(request);
+    reply_ = manager_->get(ImageGetRequest(url));
+    BoundReplyBuffer(*reply_);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpClient::checkAnnouncedLength);
     connect(reply_, &QNetworkReply::readyRead, this, &HttpClient::takeBytes);
     connect(reply_, &QNetworkReply::finished, this, &HttpClient::replyFinished);
 }
@@ -86,14 +87,25 @@ void HttpClient::startGet() {
 void HttpClient::takeBytes() {
     if (!reply_ || bodyTooLarge_)
         return;
-    const QByteArray bytes = reply_->readAll();
+    // With a limit, reading stops there: what lies behind it stays unread.
+    const QByteArray bytes =
+        maxBodySize_ > 0 ? ReadWithin(*reply_, maxBodySize_ - body_.size()) : reply_->readAll();
     if (maxBodySize_ > 0 && body_.size() + bytes.size() > maxBodySize_) {
-        bodyTooLarge_ = true;
-        dropReply(true);
-        finish(Aborted, QStringLiteral("The answer is larger than %1 bytes").arg(maxBodySize_));
+        refuseBody();
         return;
     }
     body_.append(bytes);
+}
+
+void HttpClient::checkAnnouncedLength() {
+    if (reply_ && !bodyTooLarge_ && maxBodySize_ > 0 && AnnouncesMoreThan(*reply_, maxBodySize_))
+        refuseBody();
+}
+
+void HttpClient::refuseBody() {
+    bodyTooLarge_ = true;
+    dropReply(true);
+    finish(Aborted, QStringLiteral("The answer is larger than %1 bytes").arg(maxBodySize_));
 }
 
 void HttpClient::replyFinished() {

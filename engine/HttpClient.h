@@ -7,7 +7,8 @@
 // As QHttp did, an HTTP answer of any status is a finished request without
 // error: judging the status is the caller's business (statusCode). Errors are
 // about the transfer, numbered as QHttp numbered them. Redirects are not
-// followed: a redirect is an answer like any other.
+// followed: a redirect is an answer like any other. A GET asks for the body
+// as it stands (ImageGet.h), so that its length can be checked.
 //
 // GUI thread only, like the network objects it uses.
 #pragma once
@@ -66,8 +67,9 @@ public:
     int currentId() const { return current_.id; }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
 
-    // A GET whose body grows beyond this many bytes is ended with Aborted, so
-    // a runaway answer cannot take all memory. 0: no limit (the default).
+    // A GET whose body grows beyond this many bytes, or whose Content-Length
+    // announces more, is ended with Aborted and read no further, so a runaway
+    // answer cannot take all memory. 0: no limit (the default).
     void setMaxBodySize(qint64 bytes) { maxBodySize_ = bytes; }
 
 signals:
@@ -90,6 +92,8 @@ private:
     void startNext();
     void startGet();
     void takeBytes();
+    void checkAnnouncedLength();
+    void refuseBody();
     void replyFinished();
     void finish(Error error, const QString& text);
     void dropReply(bool abortTransfer);

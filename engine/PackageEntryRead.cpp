@@ -2,8 +2,8 @@
 // its status callback.
 #include "engine/QCDevice.h"
 
-void QCDevice::ReadPackageEntry(const QString& packagePath, PackageData& pair,
-                                const QString& entryName) {
-    ::ReadPackageEntry(packagePath, pair, entryName, log,
-                       [this](int code, int value) { SendStatus(code, value); });
+PackageRead QCDevice::ReadPackageEntry(const QString& packagePath, PackageData& pair,
+                                       const QString& entryName, uint32_t maxImageBytes) {
+    return ::ReadPackageEntry(packagePath, pair, entryName, maxImageBytes, log,
+                              [this](int code, int value) { SendStatus(code, value); });
 }

@@ -41,14 +41,18 @@ public:
     PackageFile& operator=(const PackageFile&) = delete;
     ~PackageFile() { close(); }
 
-    // Open, and a regular file, before a byte is read. The open does not
-    // block: a FIFO would wait for a writer, a device might answer anything,
-    // and a directory opens but reads nothing; all of them are refused.
+    // A regular file, or a link to one, before it is opened: opening a
+    // device node can have effects of its own (a watchdog starts, a tape
+    // rewinds), and a FIFO would wait for a writer. The open does not block
+    // and the opened file is checked again, in case the name was replaced
+    // in between.
     bool open() {
-        const int fd = ::open(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        if (::stat(path_, &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        const int fd = ::open(path_, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        struct stat info;
         if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
             return false;
@@ -140,29 +144,34 @@ bool readAndDecipher(PackageFile& file, uint8_t* block, uint32_t size) {
     return true;
 }
 
+// The whole units that hold a payload of `payloadSize` bytes (no more than
+// the entry stores, which entryFits made sure of).
+uint32_t unitsBytesOf(uint32_t payloadSize) {
+    return static_cast<uint32_t>((uint64_t{payloadSize} + kAesUnitSize - 1) / kAesUnitSize *
+                                 kAesUnitSize);
+}
+
 } // namespace
 
-void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName,
-                      DeviceLog& log, const PackageStatusSender& sendStatus) {
+PackageRead ReadPackageEntry(const QString& packagePath, PackageData& pair,
+                             const QString& entryName, uint32_t maxImageBytes, DeviceLog& log,
+                             const PackageStatusSender& sendStatus) {
     const auto fail = [&](const char* line) {
         log.Write(line);
         if (sendStatus)
             sendStatus(StatusMicrocodeReadError, 0);
+        return PackageRead::Failed;
     };
 
     // The path goes to the file system whole or not at all: a longer one is
     // not cut to a name that may be another file.
     QByteArray path;
     if (!toEightBit(packagePath, path) || path.isEmpty() || path.size() > kPackagePathMax ||
-        path.contains('\0')) {
-        fail(kPackageOpenError);
-        return;
-    }
+        path.contains('\0'))
+        return fail(kPackageOpenError);
     PackageFile file(path.constData());
-    if (!file.open()) {
-        fail(kPackageOpenError);
-        return;
-    }
+    if (!file.open())
+        return fail(kPackageOpenError);
 
     // The name compares as a C string: up to its first NUL.
     QByteArray name;
@@ -172,29 +181,35 @@ void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QStri
         name.truncate(nul);
 
     uint8_t header[kPackageHeaderSize];
-    if (!file.read(header, sizeof header)) {
-        fail(kPackageEntryError);
-        return;
-    }
+    if (!file.read(header, sizeof header))
+        return fail(kPackageEntryError);
     const uint32_t directorySize = readLe32(header);
     const uint64_t dataStart = static_cast<uint64_t>(kPackageHeaderSize) + directorySize;
     EntryFields fields{};
     if (dataStart > file.size() || !nameCanMatch ||
         !findEntry(file, directorySize / kPackageRecordSize, name, fields) ||
-        !entryFits(fields, dataStart, file.size()) || !file.seek(dataStart + fields.offset)) {
-        fail(kPackageEntryError);
-        return;
+        !entryFits(fields, dataStart, file.size()))
+        return fail(kPackageEntryError);
+
+    // Judged from the record, before anything is allocated: a record may
+    // claim gigabytes.
+    if (fields.payloadSize > maxImageBytes) {
+        pair.size = fields.payloadSize;
+        return PackageRead::TooLarge;
     }
+    if (!file.seek(dataStart + fields.offset))
+        return fail(kPackageEntryError);
 
     // Never a null block on success, even for an empty entry: callers test the
     // pointer.
-    auto* block = static_cast<uint8_t*>(std::malloc(fields.storedSize > 0 ? fields.storedSize : 1));
-    if (block == nullptr || !readAndDecipher(file, block, fields.storedSize)) {
+    const uint32_t readBytes = unitsBytesOf(fields.payloadSize);
+    auto* block = static_cast<uint8_t*>(std::malloc(readBytes > 0 ? readBytes : 1));
+    if (block == nullptr || !readAndDecipher(file, block, readBytes)) {
         std::free(block);
-        fail(kPackageEntryError);
-        return;
+        return fail(kPackageEntryError);
     }
     file.close();
     pair.data = block;
     pair.size = fields.payloadSize;
+    return PackageRead::Read;
 }

@@ -126,13 +126,17 @@ public:
     int ReadIdentify(uint8_t* out512);
     // The package reader with the engine's device log and status callback:
     // on failure pair is left as it was, the reason logged and
-    // StatusMicrocodeReadError sent (worker).
-    void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName);
+    // StatusMicrocodeReadError sent; an image above maxImageBytes (the
+    // step's own limit) is not read, and only its size set (worker).
+    PackageRead ReadPackageEntry(const QString& packagePath, PackageData& pair,
+                                 const QString& entryName, uint32_t maxImageBytes);
     // The free reader's own form, so that the member does not hide it in
     // the engine's code.
-    void ReadPackageEntry(const QString& packagePath, PackageData& pair, const QString& entryName,
-                          DeviceLog& deviceLog, const PackageStatusSender& sendStatus) {
-        ::ReadPackageEntry(packagePath, pair, entryName, deviceLog, sendStatus);
+    PackageRead ReadPackageEntry(const QString& packagePath, PackageData& pair,
+                                 const QString& entryName, uint32_t maxImageBytes,
+                                 DeviceLog& deviceLog, const PackageStatusSender& sendStatus) {
+        return ::ReadPackageEntry(packagePath, pair, entryName, maxImageBytes, deviceLog,
+                                  sendStatus);
     }
 
     // ---- SCT vendor actions on the open drive (worker); true = failed ----
@@ -388,6 +392,10 @@ private:
     void StartDownload(const QString& url, DownloadKind kind);
     void ReleaseLastReply();
     void TakeReplyBytes(QNetworkReply* reply);
+    // The reply's headers have come: an answer announced beyond the cap is
+    // stopped before its body is read.
+    void CheckAnnouncedLength(QNetworkReply* reply);
+    void StopOversizeReply(QNetworkReply* reply);
     void OnReplyFinished(QNetworkReply* reply);
     void EndDownload();
 

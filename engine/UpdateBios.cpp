@@ -94,12 +94,16 @@ public:
     const DriveRecord& Record() const { return record_; }
     void Fail() { failed_ = true; }
 
+    // The longest image the drive's form can take.
+    uint32_t ImageLimit() const {
+        return IsWriteBufferForm(record_.model) ? kWriteBufferMaxBytes : kSectorFormBytes;
+    }
+
     // Form and buffer, then the drive. False (the step failed) when it cannot go on.
     bool Prepare(uint32_t imageSize) {
         writeBufferForm_ = IsWriteBufferForm(record_.model);
         // A longer image is refused rather than cut: a cut BIOS is not a BIOS.
-        const uint32_t limit = writeBufferForm_ ? kWriteBufferMaxBytes : kSectorFormBytes;
-        if (imageSize > limit) {
+        if (imageSize > ImageLimit()) {
             e_.log.Write(QString("UpdateBios: image of %1 bytes is too large\r\n").arg(imageSize));
             failed_ = true;
             return false;
@@ -215,8 +219,11 @@ void QCDevice::UpdateBiosFromPackage() {
     if (!update.TakeRecord("UpdateBiosFromPackage")) {
         update.Fail();
     } else {
-        ReadPackageEntry(biosPackagePath, pair, biosEntryName);
-        if (pair.data == nullptr) {
+        // An image too large for the form is not read: Prepare refuses it
+        // by its size.
+        const PackageRead read =
+            ReadPackageEntry(biosPackagePath, pair, biosEntryName, update.ImageLimit());
+        if (read == PackageRead::Failed) {
             SendStatus(StatusMicrocodeReadError);
             update.Fail();
         } else if (update.Prepare(pair.size)) {

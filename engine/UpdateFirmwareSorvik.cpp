@@ -120,7 +120,8 @@ class PackageSource : public ImageSource {
 public:
     explicit PackageSource(const PackageData& pair) : pair_(pair) {}
     bool Take(uint32_t offset, uint32_t length, uint8_t* out) override {
-        if (offset > pair_.size || length > pair_.size - offset)
+        // No data: an image the reader found too large to read.
+        if (pair_.data == nullptr || offset > pair_.size || length > pair_.size - offset)
             return false;
         if (length > 0)
             std::memcpy(out, pair_.data + offset, length);
@@ -299,8 +300,11 @@ void QCDevice::UpdateFirmwareFromPackage() {
     } else {
         const bool refused = update.Refuse();
         // The entry is read even after a refusal (its failure adds its code).
-        ReadPackageEntry(firmwarePackagePath, pair, firmwareEntryName);
-        if (pair.data == nullptr)
+        // An image too large to send is not read: Send refuses it by its size
+        // before it takes a byte.
+        const PackageRead read = ReadPackageEntry(firmwarePackagePath, pair, firmwareEntryName,
+                                                  static_cast<uint32_t>(kMaxImageBytes));
+        if (read == PackageRead::Failed)
             update.Fail();
         if (!refused && !update.Failed()) {
             PackageSource source(pair);

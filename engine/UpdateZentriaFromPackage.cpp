@@ -34,10 +34,13 @@ void QCDevice::UpdateZentriaFromPackage() {
             SendStatus(StatusFirmwareFailed);
         }
         PackageData pair; // null and 0 until the read fills it
-        ReadPackageEntry(zentriaPackagePath, pair, zentriaEntryName);
+        // An image larger than the working copy is not read: its size alone
+        // refuses it.
+        const PackageRead read =
+            ReadPackageEntry(zentriaPackagePath, pair, zentriaEntryName, kWorkingCopyBytes);
         const EntryData entry(pair.data);
         const ImageFault size = CheckSize(pair.size);
-        if (boot || !entry) {
+        if (boot || read == PackageRead::Failed) {
             SendStatus(StatusFirmwareFailed);
         } else if (size != ImageFault::Fits) {
             RefuseImage(*this, kPackageStep, size);

@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     outcome.sizeLength = CheckBodyLength(counted, outcome.downloadSize);
     BodyLengthNote(outcome.imageLength);
 
+    // A length announced before the body is one that the body then meets.
+    const int64_t announced = AnnouncedLength(image);
+    if (announced >= 0 && CheckBodyLength(image, announced) != BodyLength::Confirmed)
+        __builtin_trap();
+
     HttpErrorOfReply(outcome.replyError, outcome.httpStatus != 0, TakeCount(input),
                      outcome.imageBytes);
     const DownloadJudgement judgement = JudgeDownload(outcome);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Small, so that inputs reach both sides of it: a step's limit on its image.
+constexpr uint32_t kMaxImageBytes = 2048;
+
 QString PackagePath() {
     static const QString path =
         QDir::temp().filePath(QStringLiteral("ruvadur_fuzz_%1.pkg").arg(getpid()));
@@ -36,12 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.close();
 
     PackageData pair;
-    ReadPackageEntry(PackagePath(), pair,
-                     QString::fromLatin1(reinterpret_cast<const char*>(name.data()),
-                                         static_cast<int>(name.size())),
-                     log, [](int, int) {});
-    // The image is the caller's to free, and within the file.
-    if (pair.data && pair.size > bytes.size())
+    const PackageRead read =
+        ReadPackageEntry(PackagePath(), pair,
+                         QString::fromLatin1(reinterpret_cast<const char*>(name.data()),
+                                             static_cast<int>(name.size())),
+                         kMaxImageBytes, log, [](int, int) {});
+    // The image is the caller's to free, within the file and the limit; an
+    // image above the limit is not read.
+    if (pair.data && (pair.size > bytes.size() || pair.size > kMaxImageBytes))
+        __builtin_trap();
+    if (read == PackageRead::TooLarge && (pair.data || pair.size <= kMaxImageBytes))
         __builtin_trap();
     std::free(pair.data);
     return 0;

@@ -22,6 +22,8 @@ using SharedRecord = std::shared_ptr<RequestRecord>;
 // Records a request of a device that is not a drive (volume, extra interface).
 bool recorded(const SharedRecord& record, const std::string& path, platform::IoRequest& request,
               bool ok, DWORD error) {
+    if (!record->recording())
+        return ok;
     RecordedRequest r;
     r.path = path;
     r.code = request.code;
@@ -120,6 +122,7 @@ struct SimulatedBackend::State {
     int extrasMade = 0;
     std::atomic<bool> internet{false};
     SharedRecord record = std::make_shared<RequestRecord>();
+    bool recording = false; // guarded by mutex; the record has its own flag
 
     void retire(std::map<int, std::shared_ptr<SimulatedDrive>>::iterator it) {
         it->second->markRemoved();
@@ -128,7 +131,9 @@ struct SimulatedBackend::State {
     }
 };
 
-SimulatedBackend::SimulatedBackend() : state_(std::make_unique<State>()) {}
+SimulatedBackend::SimulatedBackend(Recording recording) : state_(std::make_unique<State>()) {
+    setRecording(recording == Recording::On);
+}
 
 SimulatedBackend::~SimulatedBackend() = default;
 
@@ -138,6 +143,7 @@ SimulatedDrive& SimulatedBackend::addDrive(DriveDescription description) {
     SharedRecord record = state_->record;
     drive->setObserver([record](const RecordedRequest& r) { record->add(r); });
     std::lock_guard<std::mutex> lock(state_->mutex);
+    drive->setRecording(state_->recording);
     auto old = state_->drives.find(n);
     if (old != state_->drives.end())
         state_->retire(old);
@@ -195,8 +201,26 @@ void SimulatedBackend::setInternetConnected(bool connected) {
     state_->internet = connected;
 }
 
+void SimulatedBackend::setRecording(bool on) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->recording = on;
+    state_->record->setRecording(on);
+    for (const auto& entry : state_->drives)
+        entry.second->setRecording(on);
+    for (const auto& drive : state_->removed)
+        drive->setRecording(on);
+}
+
+bool SimulatedBackend::recording() const {
+    return state_->record->recording();
+}
+
 std::vector<RecordedRequest> SimulatedBackend::requests() const {
     return state_->record->all();
+}
+
+size_t SimulatedBackend::requestCount() const {
+    return state_->record->count();
 }
 
 void SimulatedBackend::clearRequests() {

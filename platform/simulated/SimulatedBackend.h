@@ -4,7 +4,8 @@
 //
 // A simulated drive emulates a drive on the wire: it decodes the ATA task file
 // of an ATA pass-through frame or the SAT ATA PASS-THROUGH(16) block of a SCSI
-// frame and answers from its own state. Every request is recorded.
+// frame and answers from its own state. Requests are recorded while a test
+// asks for it (Recording): the demo and folder drives keep none.
 #pragma once
 
 #include "platform/DriveBackend.h"
@@ -102,8 +103,16 @@ public:
     const DriveDescription& description() const;
     int driveNumber() const;
 
-    // The record of every request, in order.
+    // Whether this drive records its requests: off unless asked for (its
+    // back end asks for all of its drives). Off drops what was recorded.
+    void setRecording(bool on);
+    bool recording() const;
+    // The record of every request since recording began, in order. Asking
+    // a drive that does not record stops the process: an empty record would
+    // pass for "nothing was sent".
     std::vector<RecordedRequest> requests() const;
+    // How many requests the record holds (0 while not recording).
+    size_t requestCount() const;
     void clearRequests();
 
     // Faults on demand, tried in the order they were added.
@@ -137,8 +146,8 @@ public:
 
     // Marks the drive removed (called by its back end).
     void markRemoved();
-    // Called with every request after it is recorded (the back end keeps a
-    // record of all its devices this way).
+    // Called with every request after it is recorded, while recording (the
+    // back end keeps a record of all its devices this way).
     void setObserver(std::function<void(const RecordedRequest&)> observer);
 
 private:
@@ -146,9 +155,13 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether a back end records the requests its devices answer: for tests
+// that read the frames. The product's drive sets record nothing.
+enum class Recording { Off, On };
+
 class SimulatedBackend : public platform::DriveBackend {
 public:
-    SimulatedBackend();
+    explicit SimulatedBackend(Recording recording = Recording::Off);
     ~SimulatedBackend() override;
 
     // Adds a drive; its driveNumber chooses its path "\\.\PHYSICALDRIVEn"
@@ -173,9 +186,17 @@ public:
 
     void setInternetConnected(bool connected);
 
+    // Recording for this back end and every drive it has or gets. Off drops
+    // what was recorded.
+    void setRecording(bool on);
+    bool recording() const;
     // Every request to any device of this back end (drives, the system
-    // volume, disk interfaces), in order. Each drive also keeps its own.
+    // volume, disk interfaces) since recording began, in order; each drive
+    // also keeps its own. Asking a back end that does not record stops the
+    // process, as for a drive.
     std::vector<RecordedRequest> requests() const;
+    // How many requests the record holds (0 while not recording).
+    size_t requestCount() const;
     void clearRequests();
 
     // The device path of a drive's disk interface.

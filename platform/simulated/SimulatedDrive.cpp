@@ -31,8 +31,20 @@ int SimulatedDrive::driveNumber() const {
     return state_->state.description.driveNumber;
 }
 
+void SimulatedDrive::setRecording(bool on) {
+    state_->record.setRecording(on);
+}
+
+bool SimulatedDrive::recording() const {
+    return state_->record.recording();
+}
+
 std::vector<RecordedRequest> SimulatedDrive::requests() const {
     return state_->record.all();
+}
+
+size_t SimulatedDrive::requestCount() const {
+    return state_->record.count();
 }
 
 void SimulatedDrive::clearRequests() {
@@ -111,11 +123,15 @@ bool answerQuery(DriveCore& core, platform::IoRequest& request, DWORD& error) {
 } // namespace
 
 bool SimulatedDrive::control(const std::string& path, platform::IoRequest& request, DWORD& error) {
+    // Nothing is copied for a record that is not kept.
+    const bool keep = state_->record.recording();
     RecordedRequest record;
-    record.path = path;
-    record.code = request.code;
-    if (request.in && request.inSize > 0)
-        record.input.assign(request.in, request.in + request.inSize);
+    if (keep) {
+        record.path = path;
+        record.code = request.code;
+        if (request.in && request.inSize > 0)
+            record.input.assign(request.in, request.in + request.inSize);
+    }
     request.bytesReturned = 0;
 
     bool ok = false;
@@ -140,14 +156,17 @@ bool SimulatedDrive::control(const std::string& path, platform::IoRequest& reque
         }
     }
 
-    record.succeeded = ok;
-    if (ok) {
+    if (ok)
         error = ERROR_SUCCESS;
-        record.output.assign(request.out, request.out + request.bytesReturned);
-    } else {
+    else
         request.bytesReturned = 0;
+    if (!keep)
+        return ok;
+    record.succeeded = ok;
+    if (ok)
+        record.output.assign(request.out, request.out + request.bytesReturned);
+    else
         record.error = error;
-    }
     std::function<void(const RecordedRequest&)> observer;
     {
         std::lock_guard<std::mutex> lock(state_->observerMutex);

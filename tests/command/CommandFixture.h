@@ -38,6 +38,9 @@ struct FailingDevice : platform::Device {
 // give a system volume that does not tell its disk.
 class TestBackend : public simulated::SimulatedBackend {
 public:
+    // The tests read the frames.
+    TestBackend() : SimulatedBackend(simulated::Recording::On) {}
+
     bool refuseInterfaceOpens = false;
     std::string mutedVolume; // this path opens a device that answers nothing
 

@@ -3,6 +3,8 @@
 // image, the busy and BIOS flags on every ending, and the bounds on size and
 // time.
 #include "DownloadHarness.h"
+#include "tests/support/BytesRead.h"
+#include "tests/support/EndlessHttpServer.h"
 
 #include <QNetworkReply>
 
@@ -98,6 +100,29 @@ TEST_F(DownloadTransferTest, TwoGetsTwoPairsOfLinesAndTheImageHandedOver) {
         << log.toStdString();
     EXPECT_EQ(log.count("httpReadyReadAll: "), 2);
     EXPECT_FALSE(log.contains(QLatin1String(settings::kFirmwareToken))) << "the token is secret";
+}
+
+// Both GETs ask for the body as it stands, so that its length can be
+// checked: a server that compresses when asked sends the plain image, which
+// is handed over.
+TEST_F(DownloadTransferTest, BothGetsAskForTheImageAsItStands) {
+    const QByteArray image = testhttp::Pattern(40000);
+    Answer answer = Answer::Ok(image);
+    answer.deflateWhenAsked = true;
+    server.SetAnswer(FirmwarePath(), answer);
+    ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
+    ASSERT_TRUE(SpinUntil(
+        [this] { return recorder.StepCount(EventFirmwareDownloaded) == 1 || !messages.empty(); }));
+
+    ASSERT_EQ(server.Requests().size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(server.FieldValues(i, "Accept-Encoding"), QList<QByteArray>{"identity"}) << i;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(recorder.StepCount(EventFirmwareDownloaded), 1);
+    ASSERT_EQ(engine->downloadedImage.Count(), image.size());
+    QByteArray copy(image.size(), '\0');
+    ASSERT_TRUE(engine->downloadedImage.Copy(0, image.size(), copy.data()));
+    EXPECT_EQ(copy, image);
 }
 
 // The smallest image is 32,768 bytes.
@@ -205,6 +230,49 @@ TEST_F(DownloadTransferTest, AnAnswerFarLargerThanAnyImageIsCutOffAndFails) {
     const QString log = LogText();
     EXPECT_TRUE(log.contains("Download stopped: the answer is larger than 16777216 bytes\r\n"));
     EXPECT_TRUE(log.contains("httpDone: httpError=7 replyError=5\r\n")) << log.toStdString();
+}
+
+// Reading stops at the cap: an answer that never ends, whether it announces
+// a length far beyond the cap or none, from a server that writes as fast as
+// the connection takes it, costs the cap and a read buffer per client, not
+// whatever the server manages to send. Counted as the bytes the process read
+// (the clients' socket reads): the kernel's socket buffers would hide it on
+// the server's side.
+TEST_F(DownloadTransferTest, AnEndlessAnswerIsReadNoFurtherThanTheCap) {
+    // Qt Network's own buffers behind the reply's bounded one.
+    constexpr int64_t kSlack = 8 * 1024 * 1024;
+    struct Case {
+        const char* what;
+        QByteArray fields;
+        int64_t readBound;
+    };
+    const Case cases[] = {
+        // Refused by its announced length before its body is read.
+        {"10 GiB announced", "Content-Length: 10737418240\r\n", kSlack},
+        {"no length", "", 2 * (DownloadedImage::kMaxBytes + kSlack)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testhttp::EndlessHttpServer endless(c.fields);
+        ASSERT_TRUE(endless.IsListening());
+        engine->SetFirmwareServer("127.0.0.1", endless.Port());
+        ClearLog();
+        messages.clear();
+        const size_t statusesBefore = recorder.Codes().size();
+        const int64_t before = testsupport::ProcessBytesRead();
+        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
+        ASSERT_TRUE(SpinUntilIdle());
+        const int64_t read = testsupport::ProcessBytesRead() - before;
+        EXPECT_EQ(endless.RequestCount(), 2);
+        EXPECT_LT(read, c.readBound);
+        ExpectGivenUp(kNotFound, statusesBefore);
+        EXPECT_LE(engine->downloadedImage.Count(), DownloadedImage::kMaxBytes);
+        const QString log = LogText();
+        EXPECT_TRUE(log.contains("Download stopped: the answer is larger than 16777216 bytes\r\n"))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains("httpDone: httpError=7 replyError=5\r\n")) << log.toStdString();
+    }
 }
 
 // An answer that never ends is given up when the platform clock says the

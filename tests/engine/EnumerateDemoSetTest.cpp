@@ -194,6 +194,7 @@ TEST_F(CapturedDriveTest, DisksShownOnlyByTheirInterfaceChangeNothingOfTheScanne
         std::string error;
         out.set = simulated::loadFromFolder(capture.path().toStdString(), error);
         ASSERT_TRUE(out.set) << error;
+        out.set->setRecording(true);
         platform::installBackend(out.set.get());
         Scan();
         out.log = LogText().mid(logFrom);
@@ -244,6 +245,45 @@ TEST_F(CapturedDriveTest, DisksShownOnlyByTheirInterfaceChangeNothingOfTheScanne
         for (const simulated::RecordedRequest& r : asked)
             EXPECT_EQ(r.code, static_cast<DWORD>(IOCTL_STORAGE_GET_DEVICE_NUMBER)) << n;
     }
+}
+
+// The demo set and the folder drives are the program's own, chosen by
+// RUVADUR_DRIVES: they live as long as the program and every click on the
+// Drives tab rescans them, so they keep no record of the requests they
+// answer. Once a test asks for one, the same scan is recorded, which shows
+// that the counts of zero are not an accident of the counting.
+TEST_F(CapturedDriveTest, TheProgramsDriveSetsKeepNoRecordOfTheirRequests) {
+    Write("identify.bin", CapturedIdentify(), "a");
+    for (const char* name : {"b1", "b2", "b3"}) {
+        Write("identify.bin", simulated::IdentifyBuilder().model("OTHER").sectors(8).build(), name);
+        WriteBytes(QString(name) + "/drive.conf", "physical_drive=no\n");
+    }
+    const QByteArray previous = qgetenv("RUVADUR_DRIVES");
+    const bool wasSet = qEnvironmentVariableIsSet("RUVADUR_DRIVES");
+    for (const QByteArray& choice : {QByteArray("simulated"), capture.path().toLocal8Bit()}) {
+        SCOPED_TRACE(choice.toStdString());
+        qputenv("RUVADUR_DRIVES", choice);
+        std::string message;
+        ASSERT_TRUE(platform::selectBackendFromEnvironment(message)) << message;
+        auto* set = dynamic_cast<simulated::SimulatedBackend*>(&platform::backend());
+        ASSERT_NE(set, nullptr);
+        for (int i = 0; i < 4; ++i)
+            Scan();
+        EXPECT_FALSE(Records().empty());
+        EXPECT_EQ(set->requestCount(), 0u);
+        for (int n : set->driveNumbers())
+            EXPECT_EQ(set->drive(n)->requestCount(), 0u) << n;
+        set->setRecording(true);
+        Scan();
+        EXPECT_GT(set->requestCount(), 0u);
+        for (int n : set->driveNumbers())
+            EXPECT_GT(set->drive(n)->requestCount(), 0u) << n;
+    }
+    if (wasSet)
+        qputenv("RUVADUR_DRIVES", previous);
+    else
+        qunsetenv("RUVADUR_DRIVES");
+    platform::installBackend(&backend);
 }
 
 } // namespace

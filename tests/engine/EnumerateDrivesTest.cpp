@@ -431,6 +431,7 @@ TEST_F(ScanTest, TheRecordsTextsComeFromTheIdentifyData) {
 // query fails, so the last GetTransport does not recognise the bus.
 TEST_F(ScanTest, AnUnknownBusIsListedWithItsWarning) {
     simulated::SimulatedDrive& d = backend.addDrive(makerDrive(0, "KYT TAVO T1 240GB"));
+    d.setRecording(true); // the observer sees the requests the drive records
     d.setObserver([&d](const simulated::RecordedRequest& r) {
         if (r.code == IOCTL_DISK_GET_DRIVE_GEOMETRY_EX)
             d.addFault(FaultMatch{IOCTL_STORAGE_QUERY_PROPERTY, -1, -1, -1}, Fault{});

@@ -65,6 +65,33 @@ TEST(HttpBodyLengthTest, ContentLengthMustBeOneDecimalNumberThatWasMet) {
     }
 }
 
+// The length an answer announces before its body arrives: one valid length
+// and no transfer coding beside it, else none (-1).
+TEST(HttpBodyLengthTest, AnnouncedLengthIsOneValidLengthWithoutACoding) {
+    BodyFraming lengthAndCoding = Length("40000");
+    lengthAndCoding.hasTransferEncoding = true;
+    lengthAndCoding.transferEncoding = "chunked";
+    const struct {
+        const char* what;
+        BodyFraming framing;
+        int64_t announced;
+    } cases[] = {
+        {"one length", Length("40000"), 40000},
+        {"repeated", Length("10737418240, 10737418240"), 10737418240},
+        {"zero", Length("0"), 0},
+        {"conflicting", Length("40000, 35000"), -1},
+        {"invalid", Length("4e4"), -1},
+        {"beyond any int64", Length("9999999999999999999"), -1},
+        {"none", BodyFraming{}, -1},
+        {"chunked", Coding("chunked"), -1},
+        {"length and coding", lengthAndCoding, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AnnouncedLength(c.framing), c.announced);
+    }
+}
+
 TEST(HttpBodyLengthTest, OnlyChunkedAloneWithoutALengthEndsABodyByItself) {
     using L = BodyLength;
     struct Case {

@@ -88,7 +88,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     QTemporaryDir dir;
     QString previous;
 };

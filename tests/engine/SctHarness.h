@@ -226,7 +226,7 @@ protected:
         return w;
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     simulated::SimulatedDrive* drive = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // afterwards.
 #include "UpdateHarness.h"
 #include "tests/support/BiosDrive.h"
+#include "tests/support/BytesRead.h"
 
 #include <cstring>
 
@@ -479,6 +480,31 @@ TEST_F(BiosUpdateTest, ImagesThatDoNotFitAreRefusedAndShortOnesReadAsZeros) {
         EXPECT_EQ(Codes(), c.codes);
         EXPECT_TRUE(questions.empty());
         EXPECT_EQ(static_cast<int>(Downloads(drive).size()), c.sent);
+    }
+}
+
+// A package entry claiming gigabytes (which the file holds, in a hole) is
+// refused by its size, as a longer image of either form is, without its data
+// being read.
+TEST_F(BiosUpdateTest, APackageEntryClaimingGigabytesIsRefusedUnread) {
+    for (const char* model : {kSectorModel, kMerinModel}) {
+        SCOPED_TRACE(model);
+        simulated::SimulatedDrive& drive = AddDrive(model, "1.0.3.1021");
+        ClearLog();
+        const int64_t before = testsupport::ProcessBytesRead();
+        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        RunPackage(
+            [](const QByteArray& name) {
+                return testsupport::claimingPackage(name, SectorImage(40000, 1, 0, 4, 0x10, 0x21),
+                                                    0xffffff00u, 0xffffff00u);
+            },
+            EventBiosPackage, [this] { return engine->UpdateBios(0); });
+        EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+        EXPECT_EQ(Codes(), std::vector<int>{StatusBiosFailed});
+        EXPECT_TRUE(drive.requests().empty()) << "refused before the drive is opened";
+        EXPECT_TRUE(LogText().contains("UpdateBios: image of 4294967040 bytes is too large\r\n"));
+        EXPECT_FALSE(engine->busy);
+        EXPECT_FALSE(engine->biosDownloadPending);
     }
 }
 

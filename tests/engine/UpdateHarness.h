@@ -82,12 +82,10 @@ protected:
                 return questionAnswer;
             });
         engine->SetPackageFilePicker([this](const QString&, const QString&) {
-            if (writePackage) {
+            if (packageFor) {
                 const QString name = packageEvent == EventBiosPackage ? engine->biosEntryName
                                                                       : engine->firmwareEntryName;
-                EXPECT_TRUE(testsupport::PackageWriter()
-                                .add(name.toLatin1(), packageToWrite)
-                                .write(pickerAnswer));
+                EXPECT_TRUE(packageFor(name.toLatin1()).write(pickerAnswer));
             }
             return pickerAnswer;
         });
@@ -112,12 +110,19 @@ protected:
     // under the entry name the request has just worked out (written when the
     // request asks for the file); `start` makes the request.
     void RunPackage(const QByteArray& image, int event, const std::function<int()>& start) {
-        const QString path = dir.filePath("update.pkg");
-        packageToWrite = image;
+        RunPackage(
+            [image](const QByteArray& name) {
+                return testsupport::PackageWriter().add(name, image);
+            },
+            event, start);
+    }
+    // The same with a package of the test's making for the entry name.
+    using PackageMaker = std::function<testsupport::PackageWriter(const QByteArray& entryName)>;
+    void RunPackage(const PackageMaker& make, int event, const std::function<int()>& start) {
+        packageFor = make;
         packageEvent = event;
-        writePackage = true;
-        RunPackageFile(path, event, start);
-        writePackage = false;
+        RunPackageFile(dir.filePath("update.pkg"), event, start);
+        packageFor = {};
     }
     void RunPackageFile(const QString& path, int event, const std::function<int()>& start) {
         engine->testMode = true;
@@ -200,12 +205,11 @@ protected:
         });
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     std::vector<Question> questions;
     int questionAnswer = IDOK;
-    bool writePackage = false;
+    PackageMaker packageFor; // set: the picker writes its package first
     int packageEvent = EventFirmwarePackage;
-    QByteArray packageToWrite;
     size_t ignoredCodes = 0;
 };
 

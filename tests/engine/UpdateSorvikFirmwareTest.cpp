@@ -3,6 +3,8 @@
 // offsets, reset), in the status codes and in the revision the drive reports
 // afterwards.
 #include "UpdateHarness.h"
+#include "engine/PackageReader.h"
+#include "tests/support/BytesRead.h"
 
 #include <cstring>
 
@@ -318,6 +320,64 @@ TEST_F(SorvikUpdateTest, AnImageBeyondTheBlockOffsetsReachIsRefusedBeforeTheDriv
     EXPECT_EQ(Codes(), std::vector<int>{StatusFirmwareFailed});
     EXPECT_TRUE(drive.requests().empty());
     EXPECT_TRUE(LogText().contains("image of 41943040 bytes is too large"));
+}
+
+// A package entry is judged by what its record claims before its data are
+// read: gigabytes claimed (and held, in a hole) get the step's own refusal at
+// the cost of the directory; a claim the file cannot hold fails as a short
+// read, and no part of the image goes out; gigabytes stored for a small image
+// cost the image.
+TEST_F(SorvikUpdateTest, PackageEntriesAreJudgedByWhatTheirRecordsClaim) {
+    struct Case {
+        const char* what;
+        uint32_t payload;
+        bool fileHoldsAll;
+        std::vector<int> codes;
+        QString logLine;
+        size_t chunks;
+    };
+    const Case cases[] = {
+        {"gigabytes claimed",
+         0xffffff00u,
+         true,
+         {StatusFirmwareFailed},
+         "UpdateFirmware: image of 4294967040 bytes is too large\r\n",
+         0},
+        {"more stored than the file holds",
+         40000,
+         false,
+         {StatusMicrocodeReadError, StatusFirmwareFailed},
+         kPackageEntryError,
+         0},
+        {"gigabytes stored for a small image",
+         40000,
+         true,
+         {StatusFirmwareProgress, StatusFirmwareProgress, StatusFirmwareComplete},
+         "DownloadMicrocode ioctl write offset 64\r\n",
+         2},
+    };
+    const QByteArray image = Image(40000);
+    int number = kFirstDrive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        records.clear();
+        ignoredCodes = recorder.Codes().size();
+        simulated::SimulatedDrive& drive =
+            AddDrive(Link::Ata, "SV1.10", "1SV12A03", false, number++);
+        ClearLog();
+        const int64_t before = testsupport::ProcessBytesRead();
+        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        RunPackage(
+            [&](const QByteArray& name) {
+                return testsupport::claimingPackage(name, image, c.payload, 0xffffff00u,
+                                                    c.fileHoldsAll);
+            },
+            EventFirmwarePackage, [this] { return engine->DownloadFirmware(configText, 0); });
+        EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+        EXPECT_EQ(Codes(), c.codes);
+        EXPECT_EQ(Chunks(drive).size(), c.chunks);
+        EXPECT_TRUE(LogText().contains(c.logLine)) << LogText().toStdString();
+    }
 }
 
 TEST_F(SorvikUpdateTest, TheImageSizeIsTheLow32BitsOfTheDownloadSize) {

@@ -179,20 +179,32 @@ protected:
 
     // Runs the step with the image and waits for its end.
     void Run(Step step, const Bytes& image) {
+        if (step == Step::Package) {
+            RunPackage([&image](const QByteArray& name) {
+                return testsupport::PackageWriter().add(name, ToQt(image));
+            });
+            return;
+        }
         Publish();
         MarkStart();
+        engine->testMode = false;
         const QString name = imagenames::ZentriaImageName(record);
-        if (step == Step::Package) {
-            engine->testMode = true;
-            pickerAnswer = dir.filePath("zentria.pkg");
-            ASSERT_TRUE(
-                testsupport::PackageWriter().add(name.toLatin1(), ToQt(image)).write(pickerAnswer));
-            AnswerNextFolderDialog(QString("local"));
-        } else {
-            engine->testMode = false;
-            server.SetAnswer(downloadtest::ImagePath(imagenames::ZentriaFolder(record), name),
-                             testhttp::Answer::Ok(ToQt(image)));
-        }
+        server.SetAnswer(downloadtest::ImagePath(imagenames::ZentriaFolder(record), name),
+                         testhttp::Answer::Ok(ToQt(image)));
+        StartAndWait(step);
+    }
+    // The package step with a package of the test's making for the image name.
+    void
+    RunPackage(const std::function<testsupport::PackageWriter(const QByteArray& entryName)>& make) {
+        Publish();
+        MarkStart();
+        engine->testMode = true;
+        pickerAnswer = dir.filePath("zentria.pkg");
+        ASSERT_TRUE(make(imagenames::ZentriaImageName(record).toLatin1()).write(pickerAnswer));
+        AnswerNextFolderDialog(QString("local"));
+        StartAndWait(Step::Package);
+    }
+    void StartAndWait(Step step) {
         const int stepsBefore = recorder.StepCount(EventOf(step));
         ASSERT_EQ(engine->UpdateZentriaFirmware(0), 0);
         ASSERT_TRUE(SpinUntilIdle());
@@ -251,7 +263,7 @@ protected:
         return testbytes::firmwareRevision(identify);
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     simulated::SimulatedDrive* drive = nullptr;
     DriveRecord record;
     std::vector<int> progressDialogs;

@@ -4,6 +4,7 @@
 // before the drive is opened, every buffer freed; run under the sanitizers
 // these also show that nothing outside the working copy is touched.
 #include "UpdateZentriaHarness.h"
+#include "tests/support/BytesRead.h"
 
 using namespace zentriatest;
 
@@ -92,6 +93,23 @@ TEST_P(ZentriaHostileImageTest, IsRefusedBeforeTheDriveIsOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ZentriaHostileImageTest, ::testing::ValuesIn(kHostile));
+
+// A package entry claiming gigabytes (which the file holds, in a hole) is
+// refused as any image larger than the working copy, without its data being
+// read.
+TEST_F(ZentriaUpdateTest, APackageEntryClaimingGigabytesIsRefusedUnread) {
+    ListDrive("KYT PELDON 240", "E1234A01");
+    const int64_t before = testsupport::ProcessBytesRead();
+    ASSERT_GE(before, 0) << "the kernel tells no read counts";
+    RunPackage([](const QByteArray& name) {
+        return testsupport::claimingPackage(name, ToQt(MakeImage(40000)), 0xffffff00u, 0xffffff00u);
+    });
+    EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+    EXPECT_EQ(Codes(), std::vector<int>{StatusFirmwareFailed});
+    EXPECT_FALSE(DriveTouched()) << "the drive is not opened";
+    EXPECT_TRUE(LogText().contains(
+        "UpdateZentriaFromPackage: image refused, image larger than 262144 bytes\r\n"));
+}
 
 // The download step refuses an oversize image without waiting for it.
 TEST_F(ZentriaUpdateTest, TheDownloadStepRefusesAnOversizeImage) {

@@ -2,6 +2,7 @@
 // malformed packages, each with its device-log text and status.
 #include "engine/PackageReader.h"
 #include "log/DeviceLog.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/PackageWriter.h"
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -21,6 +24,7 @@
 
 namespace {
 
+using testsupport::claimingPackage;
 using testsupport::makeTestImage;
 using testsupport::PackageWriter;
 using testsupport::PackageWriterEntry;
@@ -50,12 +54,13 @@ protected:
     // Reads `name` from `path` into `result` (freeing the block of the read
     // before), which starts as a marker pair so that a failed read can be seen
     // to leave it alone.
-    void read(const QString& path, const QString& name) {
+    void read(const QString& path, const QString& name, uint32_t maxImageBytes = kNoLimit) {
         std::free(result.data);
         result.data = nullptr;
         result.size = kUntouchedSize;
-        ReadPackageEntry(path, result, name, log,
-                         [this](int code, int value) { statuses.emplace_back(code, value); });
+        outcome =
+            ReadPackageEntry(path, result, name, maxImageBytes, log,
+                             [this](int code, int value) { statuses.emplace_back(code, value); });
     }
     void read(const QString& name) { read(packagePath(), name); }
 
@@ -74,6 +79,7 @@ protected:
 
     // The read found `image`: nothing logged, no status.
     void expectImage(const QByteArray& image) {
+        EXPECT_EQ(outcome, PackageRead::Read);
         ASSERT_NE(result.data, nullptr);
         EXPECT_EQ(result.size, static_cast<uint32_t>(image.size()));
         EXPECT_EQ(resultBytes(), image);
@@ -83,6 +89,7 @@ protected:
 
     // The read failed with `line` and the read-error status, pair untouched.
     void expectFailure(const char* line) {
+        EXPECT_EQ(outcome, PackageRead::Failed);
         EXPECT_EQ(result.data, nullptr);
         EXPECT_EQ(result.size, kUntouchedSize);
         EXPECT_EQ(statuses, (std::vector<StatusCall>{{StatusMicrocodeReadError, 0}}));
@@ -90,10 +97,12 @@ protected:
     }
 
     static constexpr uint32_t kUntouchedSize = 0xdeadbeef;
+    static constexpr uint32_t kNoLimit = 0xffffffff;
 
     QTemporaryDir dir;
     DeviceLog log;
     PackageData result;
+    PackageRead outcome = PackageRead::Failed;
     std::vector<StatusCall> statuses;
 };
 
@@ -112,12 +121,12 @@ TEST_F(PackageReadTest, StoredSize1024WithPayload1000GivesAllFourUnitsAnd1000Byt
     expectImage(image); // bytes 768-999 come from the fourth unit
 }
 
-TEST_F(PackageReadTest, TheCallerGetsAMallocBlockOfTheStoredSize) {
+TEST_F(PackageReadTest, TheCallerGetsAMallocBlockOfTheImagesWholeUnits) {
     writePackage(PackageWriter().add("fw.bin", makeTestImage(1000, 4)));
     read("fw.bin");
     ASSERT_NE(result.data, nullptr);
-    // The whole stored block is deciphered: the zero padding of the last unit
-    // reads back as zeros.
+    // The image's last unit is deciphered whole: its zero padding reads back
+    // as zeros.
     for (uint32_t i = 1000; i < 1024; ++i)
         EXPECT_EQ(result.data[i], 0) << "byte " << i;
 }
@@ -299,6 +308,67 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+// ---- What a record claims --------------------------------------------------------
+
+// Far more than the header and one directory record take through stdio's
+// buffer, far less than any image these tests claim.
+constexpr int64_t kDirectoryReadBound = 64 * 1024;
+
+uint32_t wholeUnits(uint32_t size) {
+    return static_cast<uint32_t>((uint64_t{size} + 255) / 256 * 256);
+}
+
+// A step's limit is applied to the record before anything is allocated or
+// read: an image above it costs the directory and no more, however much the
+// file holds for it; one at the limit is read.
+TEST_F(PackageReadTest, AnImageAboveTheCallersLimitIsRefusedFromItsRecord) {
+    struct Case {
+        const char* what;
+        uint32_t limit;
+        uint32_t payload;
+        PackageRead outcome;
+    };
+    const Case cases[] = {
+        {"one byte over", 94208, 94209, PackageRead::TooLarge},
+        {"gigabytes, the file holding them", 32u << 20, 0xffffff00u, PackageRead::TooLarge},
+        {"at the limit", 94208, 94208, PackageRead::Read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray image = makeTestImage(static_cast<int>(std::min(c.payload, 94208u)), 22);
+        writePackage(claimingPackage("fw.bin", image, c.payload, wholeUnits(c.payload)));
+        statuses.clear();
+        const int64_t before = testsupport::ThreadBytesRead();
+        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        read(packagePath(), "fw.bin", c.limit);
+        const int64_t taken = testsupport::ThreadBytesRead() - before;
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_TRUE(statuses.empty());
+        EXPECT_EQ(result.size, c.payload);
+        if (c.outcome == PackageRead::TooLarge) {
+            EXPECT_EQ(result.data, nullptr);
+            EXPECT_LT(taken, kDirectoryReadBound);
+        } else {
+            EXPECT_EQ(resultBytes(), image);
+            EXPECT_LT(taken, kDirectoryReadBound + c.payload);
+        }
+    }
+    EXPECT_EQ(logText(), QByteArray());
+}
+
+// Stored units past the image are neither read nor allocated: a record that
+// stores gigabytes for a 1 MiB image costs 1 MiB.
+TEST_F(PackageReadTest, StoredUnitsPastTheImageAreNotRead) {
+    const QByteArray image = makeTestImage(1 << 20, 23);
+    writePackage(
+        claimingPackage("fw.bin", image, static_cast<uint32_t>(image.size()), 0xffffff00u));
+    const int64_t before = testsupport::ThreadBytesRead();
+    ASSERT_GE(before, 0) << "the kernel tells no read counts";
+    read("fw.bin");
+    EXPECT_LT(testsupport::ThreadBytesRead() - before, kDirectoryReadBound + image.size());
+    expectImage(image);
+}
+
 TEST_F(PackageReadTest, AFileShorterThanItsHeaderHasNoEntry) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\x00\x02", 2)}) {
         QFile file(packagePath());
@@ -341,6 +411,33 @@ TEST_F(PackageReadTest, AFifoIsRefusedAtOnce) {
     }
     done.wait();
     expectFailure(kPackageOpenError);
+}
+
+// What is not a regular file is refused before it is opened: opening a
+// device node can have effects of its own. The watch on the FIFO sees every
+// open of it, one that does not block too; a link to it is followed and
+// refused the same way. /dev/null stands for the devices.
+TEST_F(PackageReadTest, WhatIsNotARegularFileIsRefusedUnopened) {
+    const QString fifo = dir.filePath("package.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("package.link");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(fifo).constData(), IN_OPEN), 0);
+
+    const QString paths[] = {fifo, link, QStringLiteral("/dev/null")};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        read(path, "fw.bin");
+        EXPECT_EQ(outcome, PackageRead::Failed);
+        EXPECT_EQ(result.data, nullptr);
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    close(watch);
+    EXPECT_EQ(statuses, std::vector<StatusCall>(3, {StatusMicrocodeReadError, 0}));
+    EXPECT_EQ(logText(), QByteArray(kPackageOpenError).repeated(3));
 }
 
 TEST_F(PackageReadTest, AnEmptyPathCannotBeOpened) {

@@ -250,4 +250,44 @@ TEST_F(SimulatedPaths, RecordIsSafeFromSeveralThreads) {
     EXPECT_EQ(backend.requests().size(), 200u);
 }
 
+// Recording is the test's to ask for: a back end made without it keeps
+// nothing, one switched on records its drives (those added later too) and
+// its other devices, and switching it off drops the record. Reading a record
+// that is not kept stops the process, so that no test takes an empty record
+// for "nothing was sent".
+TEST_F(SimulatedPaths, RequestsAreRecordedOnlyWhileATestAsksForIt) {
+    simulated::SimulatedBackend quiet;
+    quiet.addDrive(sampleDrive(0));
+    quiet.setSystemVolumeDrive(0);
+    platform::installBackend(&quiet);
+    auto ask = [this](const std::string& path) {
+        HANDLE h = open(path);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+        STORAGE_DEVICE_NUMBER n{};
+        EXPECT_TRUE(control(h, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &n, sizeof(n)).ok);
+    };
+    ask(drivePath(0));
+    ask("\\\\.\\C:");
+    EXPECT_FALSE(quiet.recording());
+    EXPECT_EQ(quiet.requestCount(), 0u);
+    EXPECT_EQ(quiet.drive(0)->requestCount(), 0u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(quiet.requests(), "not kept");
+    EXPECT_DEATH(quiet.drive(0)->requests(), "not kept");
+
+    quiet.setRecording(true);
+    quiet.addDrive(sampleDrive(1));
+    ask(drivePath(0));
+    ask(drivePath(1));
+    ask("\\\\.\\C:");
+    EXPECT_EQ(quiet.requestCount(), 3u);
+    EXPECT_EQ(quiet.drive(0)->requests().size(), 1u);
+    EXPECT_EQ(quiet.drive(1)->requests().size(), 1u);
+
+    quiet.setRecording(false);
+    EXPECT_EQ(quiet.requestCount(), 0u);
+    EXPECT_EQ(quiet.drive(1)->requestCount(), 0u);
+    platform::installBackend(&backend);
+}
+
 } // namespace

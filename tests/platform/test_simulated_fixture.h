@@ -93,7 +93,7 @@ protected:
         return a;
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     platform::VirtualClock clock;
     std::vector<HANDLE> handles;
 };

@@ -22,6 +22,32 @@ char PatternByte(qint64 at) {
     return static_cast<char>((at * 7 + at / 251 + 3) & 0xFF);
 }
 
+// The header fields of a request's head, after its request line.
+QList<QPair<QByteArray, QByteArray>> ParseFields(const QByteArray& head) {
+    QList<QPair<QByteArray, QByteArray>> fields;
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            fields.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    return fields;
+}
+
+// Whether an Accept-Encoding value lists `coding` (its parameters aside).
+bool Lists(const QByteArray& acceptEncoding, const QByteArray& coding) {
+    for (const QByteArray& item : acceptEncoding.split(','))
+        if (item.split(';').first().trimmed().compare(coding, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The "deflate" content coding: a zlib stream, which qCompress writes behind
+// a 4-byte length of its own.
+QByteArray Deflated(const QByteArray& body) {
+    return qCompress(body).mid(4);
+}
+
 } // namespace
 
 Answer Answer::Ok(const QByteArray& body) {
@@ -130,13 +156,35 @@ void LocalHttpServer::readRequest(QTcpSocket* socket) {
     // "GET <path> HTTP/1.1"
     const QList<QByteArray> requestLine = it->request.left(it->request.indexOf("\r\n")).split(' ');
     const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
+    const Fields fields = ParseFields(it->request);
     requests_.append(path);
+    requestFields_.append(fields);
     it->answering = true;
-    startAnswer(*it, path);
+    startAnswer(*it, path, fields);
 }
 
-void LocalHttpServer::startAnswer(Connection& connection, const QString& path) {
+QList<QByteArray> LocalHttpServer::FieldValues(int request, const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& field : requestFields_.value(request))
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(field.second);
+    return values;
+}
+
+void LocalHttpServer::startAnswer(Connection& connection, const QString& path,
+                                  const Fields& fields) {
     connection.answer = answerFor(path);
+    if (connection.answer.deflateWhenAsked) {
+        for (const auto& field : fields) {
+            if (field.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 &&
+                Lists(field.second, "deflate")) {
+                connection.answer.body = Deflated(connection.answer.body);
+                connection.answer.headers.append(
+                    qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+                break;
+            }
+        }
+    }
     const Answer& answer = connection.answer;
     if (answer.dropWithoutAnswer) {
         connection.socket->abort();

@@ -3,8 +3,9 @@
 // object. Each path has its answer: any status, a body given or generated,
 // a Content-Length that lies or is missing, a chunked body (whole or cut
 // before its last chunk), extra header fields, a body that stops at a point until the test
-// lets it go on, or a connection dropped without an answer. It records the
-// paths of the GETs it received.
+// lets it go on, a body coded only for a client that asks for it, or a
+// connection dropped without an answer. It records the paths and header
+// fields of the GETs it received.
 #pragma once
 
 #include <QByteArray>
@@ -43,6 +44,11 @@ struct Answer {
     bool chunkedUnfinished = false;
     // The connection is closed as soon as the request has arrived.
     bool dropWithoutAnswer = false;
+    // As a compressing server or proxy does: to a request whose
+    // Accept-Encoding lists deflate, the body goes out deflate-coded, with
+    // "Content-Encoding: deflate" and the coded bytes' Content-Length; to
+    // any other request, as it is. (A given body only.)
+    bool deflateWhenAsked = false;
 
     static constexpr qint64 kBodyLength = -2;
     static constexpr qint64 kNoLength = -1;
@@ -70,6 +76,9 @@ public:
     void SetAnswers(const QString& path, const QList<Answer>& answers);
 
     QStringList Requests() const { return requests_; }
+    // The values of header field `name` (letter case ignored) in the
+    // request-th GET received, in order: empty when it had none.
+    QList<QByteArray> FieldValues(int request, const QByteArray& name) const;
     int RequestCount(const QString& path) const { return requests_.count(path); }
     // Answers waiting at their hold point.
     int HeldCount() const;
@@ -92,7 +101,8 @@ private:
 
     void accept();
     void readRequest(QTcpSocket* socket);
-    void startAnswer(Connection& connection, const QString& path);
+    using Fields = QList<QPair<QByteArray, QByteArray>>;
+    void startAnswer(Connection& connection, const QString& path, const Fields& fields);
     void pump(Connection& connection);
     Answer answerFor(const QString& path);
 
@@ -101,6 +111,7 @@ private:
     QHash<QString, QList<Answer>> answers_;
     QHash<QString, int> served_;
     QStringList requests_;
+    QList<Fields> requestFields_;
 };
 
 // Runs the event loop until done() is true or guardMs of real time passed

@@ -73,6 +73,11 @@ PackageWriter& PackageWriter::truncateTo(int size) {
     return *this;
 }
 
+PackageWriter& PackageWriter::extendTo(qint64 size) {
+    extendTo_ = size;
+    return *this;
+}
+
 uint32_t PackageWriter::dataAreaStart() const {
     return 4 + directorySize_.value_or(static_cast<uint32_t>(entries_.size() * kRecord));
 }
@@ -109,7 +114,9 @@ bool PackageWriter::write(const QString& path) const {
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray bytes = build();
-    return out.write(bytes) == bytes.size();
+    if (out.write(bytes) != bytes.size())
+        return false;
+    return !extendTo_ || (out.flush() && out.resize(*extendTo_));
 }
 
 QByteArray PackageWriter::encipherUnits(const QByteArray& plain, const QByteArray& key,
@@ -137,6 +144,15 @@ QByteArray PackageWriter::packageKey() {
 
 QByteArray PackageWriter::packageIv() {
     return QByteArray(reinterpret_cast<const char*>(settings::kPackageIv), 16);
+}
+
+PackageWriter claimingPackage(const QByteArray& name, const QByteArray& image, uint32_t payload,
+                              uint32_t stored, bool holdsAll) {
+    PackageWriter writer;
+    writer.add(PackageWriterEntry{name, image, std::nullopt, stored, payload});
+    if (holdsAll)
+        writer.extendTo(qint64{writer.dataAreaStart()} + stored);
+    return writer;
 }
 
 QByteArray makeTestImage(int size, uint8_t seed) {

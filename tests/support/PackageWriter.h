@@ -48,6 +48,11 @@ public:
     // Cuts the finished file to `size` bytes.
     PackageWriter& truncateTo(int size);
 
+    // Extends the written file to `size` bytes with a hole (zero bytes that
+    // take neither disk nor memory), so that an entry can claim gigabytes
+    // the file really holds.
+    PackageWriter& extendTo(qint64 size);
+
     QByteArray build() const;
     bool write(const QString& path) const;
 
@@ -67,9 +72,17 @@ private:
     std::optional<uint32_t> directorySize_;
     std::optional<uint32_t> headerDirectorySize_;
     std::optional<int> truncateTo_;
+    std::optional<qint64> extendTo_;
     QByteArray key_;
     QByteArray iv_;
 };
+
+// A package whose one entry `name` holds `image` at the start of `stored`
+// stored bytes and claims `payload` image bytes. With holdsAll the file is
+// extended with a hole to hold every stored byte, so that a large claim is
+// only large, not malformed; without it the file ends behind the image.
+PackageWriter claimingPackage(const QByteArray& name, const QByteArray& image, uint32_t payload,
+                              uint32_t stored, bool holdsAll = true);
 
 // A recognisable test image of `size` bytes (a counter pattern mixed with `seed`).
 QByteArray makeTestImage(int size, uint8_t seed);

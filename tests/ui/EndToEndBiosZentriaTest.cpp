@@ -203,7 +203,7 @@ protected:
         return record;
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     testhttp::LocalHttpServer server;
 };
 

@@ -123,7 +123,7 @@ protected:
         ASSERT_TRUE(DriveTabsEnabled());
     }
 
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
 };
 
 TEST_F(EndToEndTest, SmartReportOfASorvikDrive) {
