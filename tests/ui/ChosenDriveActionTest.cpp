@@ -135,7 +135,7 @@ protected:
     }
 
     testhttp::LocalHttpServer server;
-    simulated::SimulatedBackend backend;
+    simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     simulated::SimulatedDrive* chosenDrive = nullptr;
     simulated::SimulatedDrive* otherDrive = nullptr;
     DriveRecord chosen;
