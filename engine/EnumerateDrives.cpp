@@ -122,7 +122,9 @@ BiosFindings readBios(QCDevice& engine, const QByteArray& model) {
         return bios;
     std::array<uint8_t, kSectorBytes> sector{};
     if (fromInquiry) {
-        if (engine.commands.GetIdentifyData(engine.driveHandle, sector.data()))
+        // A short INQUIRY leaves the version bytes zero: no version either.
+        if (engine.commands.GetIdentifyData(engine.driveHandle, sector.data()) &&
+            allPrintable(sector.data(), kInquiryVersionBytes, 3))
             bios.version = joinedByPoints(sector.data(), kInquiryVersionBytes, 3);
     } else if (engine.commands.GetVestralinBIOSId(engine.driveHandle, sector.data()) &&
                sector[kBiosIdVersionBytes[0]] != kNoBiosVersion &&

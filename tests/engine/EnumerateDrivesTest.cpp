@@ -346,6 +346,49 @@ TEST_F(ScanTest, BiosIdentitySectorWithUnprintableBytesHoldsNoVersion) {
     }
 }
 
+// INQUIRY data whose vendor-specific bytes 9-11 (bytes 45-47) hold the BIOS
+// version: one that is not printable ASCII, or missing from a short answer,
+// is no version.
+struct InquiryVersionCase {
+    const char* name;
+    std::string vendorSpecific;
+    const char* version;
+};
+
+const InquiryVersionCase kInquiryVersions[] = {
+    {"AsWritten", "KYT-BIOS 214", "2.1.4"},
+    {"NoVendorBytes", "", ""},
+    {"CutAfterTheFirstCharacter", "KYT-BIOS 2", ""},
+    {"Nul",
+     std::string("KYT-BIOS 2\0"
+                 "4",
+                 12),
+     ""},
+    {"ControlByte",
+     "KYT-BIOS 2\x07"
+     "4",
+     ""},
+    {"HighByte", "KYT-BIOS 21\xE9", ""},
+};
+
+TEST_F(ScanTest, InquiryBiosVersionWithUnprintableBytesHoldsNoVersion) {
+    constexpr int kCases = static_cast<int>(std::size(kInquiryVersions));
+    for (int n = 0; n < kCases; ++n) {
+        simulated::DriveDescription d = makerDrive(n, "KYT Merin M2 512GB", "SE3.01");
+        if (!kInquiryVersions[n].vendorSpecific.empty())
+            d.extra["inquiry_vendor_specific"] = kInquiryVersions[n].vendorSpecific;
+        backend.addDrive(d);
+    }
+    Scan();
+    const std::vector<DriveRecord> records = Records();
+    ASSERT_EQ(records.size(), static_cast<size_t>(kCases));
+    for (int n = 0; n < kCases; ++n) {
+        SCOPED_TRACE(kInquiryVersions[n].name);
+        EXPECT_TRUE(records[n].hasBios);
+        EXPECT_EQ(records[n].biosVersion, QString::fromLatin1(kInquiryVersions[n].version));
+    }
+}
+
 TEST_F(ScanTest, NothingOpensGivesTheTwoLinesAndTheCodesInOrder) {
     Scan();
     EXPECT_EQ(LogText(), "Enumeration: Started\r\nEnumeration: Complete\r\n<START>\r\n");
