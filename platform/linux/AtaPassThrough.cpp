@@ -91,10 +91,19 @@ bool runTaskFile(const DiskChannel& disk, const AtaFrameFields& f, sat::Directio
     // which go to the caller as they are. Anything else is the kernel's own
     // end of the command (libata reports a time-out or a reset so, with the
     // registers of no answer): the request fails.
-    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION &&
-        sat::ataAnswerOf(outcome.sense.data(), outcome.sense.size(), answer.registers) !=
-            sat::AtaAnswer::None)
-        return true;
+    if (outcome.scsiStatus == SCSISTAT_CHECK_CONDITION) {
+        switch (sat::ataAnswerOf(outcome.sense.data(), outcome.sense.size(), answer.registers)) {
+        case sat::AtaAnswer::Refused:
+            // Whatever the kernel counts as moved, a refused command hands
+            // no data over.
+            answer.transferred = 0;
+            return true;
+        case sat::AtaAnswer::Completed:
+            return true;
+        case sat::AtaAnswer::None:
+            break;
+        }
+    }
     error = outcome.ranOutOfTime ? ERROR_SEM_TIMEOUT : ERROR_IO_DEVICE;
     return false;
 }

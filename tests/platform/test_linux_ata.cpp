@@ -632,6 +632,11 @@ struct MovedCase {
     uint8_t status; // the returned Status register
 };
 
+SgAnswer withResidual(SgAnswer a, int resid) {
+    a.resid = resid;
+    return a;
+}
+
 SgAnswer goodWithResidual(int resid) {
     SgAnswer a;
     a.resid = resid;
@@ -650,6 +655,9 @@ const MovedCase kMoved[] = {
                      0x00, 0x00, 0x00, 0x00, 0xE0}),
      0, 0x41},
     {"Aborted612", checkCondition(measured::kSmartLogAborted612), 0, 0x41},
+    // However much the kernel counts as moved, a refused read hands none over.
+    {"AbortedWithResidual", withResidual(checkCondition(measured::kSmartLogAborted612), 256), 0,
+     0x41},
 };
 
 class LinuxAtaMoved : public LinuxAta, public ::testing::WithParamInterface<MovedCase> {};
