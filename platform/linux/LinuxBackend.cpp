@@ -281,8 +281,15 @@ std::string LinuxBackend::accessMessage() {
         return {};
     if (!rawIoAllowed(state_->root))
         return kNoRawIoMessage;
+    // A disk that has gone since its node refused an open is never opened
+    // again: it no longer counts.
+    const std::vector<std::string> present = listWholeDisks(state_->sys.string());
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->deniedNodes.empty())
+    std::set<std::string>& denied = state_->deniedNodes;
+    for (auto it = denied.begin(); it != denied.end();)
+        it = std::find(present.begin(), present.end(), *it) == present.end() ? denied.erase(it)
+                                                                             : std::next(it);
+    if (!denied.empty())
         return kNodeDeniedMessage;
     return {};
 }

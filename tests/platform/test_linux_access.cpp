@@ -98,6 +98,9 @@ TEST_F(LinuxAccess, NodeDeniedLastsUntilTheNodeOpens) {
     fake.openErrno[O_RDONLY] = EPERM;
     EXPECT_EQ(open(drivePath(1)), INVALID_HANDLE_VALUE);
     EXPECT_EQ(backend().accessMessage(), denied);
+    // A refused disk that goes away takes the message with it.
+    tree.removeDisk("sdb");
+    EXPECT_EQ(backend().accessMessage(), "");
 }
 
 struct OpenCase {
