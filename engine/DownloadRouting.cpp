@@ -7,6 +7,7 @@ namespace {
 
 constexpr int kHttpOk = 200;
 constexpr int kHttpNotFound = 404;
+constexpr char kEncodedNote[] = "the answer is encoded (%1): its bytes are not the image";
 
 struct VerdictRule {
     bool (*applies)(const DownloadOutcome&);
@@ -46,13 +47,19 @@ constexpr KindEvent kKindEvents[] = {
 DownloadJudgement JudgeDownload(const DownloadOutcome& outcome) {
     for (const VerdictRule& rule : kVerdictRules)
         if (rule.applies(outcome))
-            return {rule.verdict, rule.note};
-    // Last: a body whose length was not confirmed may be cut off anywhere,
+            return {rule.verdict, QString::fromLatin1(rule.note)};
+    // After the rules: a body whose length was not confirmed may be cut off anywhere,
     // and the two transfers may have been cut at the same point. It fails as
     // transfers that disagree fail.
     for (const BodyLength length : {outcome.imageLength, outcome.sizeLength})
         if (length != BodyLength::Confirmed)
-            return {DownloadVerdict::FileNotFound, BodyLengthNote(length)};
+            return {DownloadVerdict::FileNotFound, QString::fromLatin1(BodyLengthNote(length))};
+    // Last: a whole body in a content coding is not the image either, as
+    // it arrived coded (the requests ask for none); it fails the same way.
+    for (const ContentCoding& coding : {outcome.imageCoding, outcome.sizeCoding})
+        if (coding.encoded)
+            return {DownloadVerdict::FileNotFound,
+                    QString::fromLatin1(kEncodedNote).arg(coding.shown)};
     return {};
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/HttpBodyLength.h"
+#include "engine/HttpContentCoding.h"
+
+#include <QString>
 
 #include <cstdint>
 
@@ -20,6 +23,9 @@ struct DownloadOutcome {
     // is the image, and the first client's, which is counted.
     BodyLength imageLength = BodyLength::Confirmed;
     BodyLength sizeLength = BodyLength::Confirmed;
+    // The content coding of each transfer's answer, in the same order.
+    ContentCoding imageCoding;
+    ContentCoding sizeCoding;
 };
 
 enum class DownloadVerdict {
@@ -32,7 +38,7 @@ struct DownloadJudgement {
     DownloadVerdict verdict = DownloadVerdict::HandOver;
     // For the outcomes beyond the old client's checks: why, for the device
     // log (null for the others, which the log line of the errors explains).
-    const char* note = nullptr;
+    QString note;
 };
 
 // The smallest image a download may hand over.

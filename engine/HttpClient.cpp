@@ -72,6 +72,7 @@ void HttpClient::startGet() {
     bodyTooLarge_ = false;
     statusCode_ = 0;
     bodyLength_ = BodyLength::Unannounced;
+    contentCoding_ = ContentCoding{};
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(host_);
@@ -123,6 +124,7 @@ void HttpClient::replyFinished() {
     const Error error =
         HttpErrorOfReply(reply_->error(), answered, lengthValid ? announced : -1, body_.size());
     bodyLength_ = CheckBodyLength(BodyFramingOf(*reply_), body_.size());
+    contentCoding_ = ContentCodingOf(*reply_);
     const QString text = error == NoError ? QString() : reply_->errorString();
     dropReply(false);
     finish(error, text);

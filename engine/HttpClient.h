@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/HttpBodyLength.h"
+#include "engine/HttpContentCoding.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,6 +65,9 @@ public:
     // judged from its framing alone: a chunked body cut short is told by
     // error(). Unannounced until a GET has ended.
     BodyLength bodyLength() const { return bodyLength_; }
+    // The content coding of the last GET's answer (HttpContentCoding.h):
+    // none until a GET has ended.
+    ContentCoding contentCoding() const { return contentCoding_; }
     int currentId() const { return current_.id; }
     bool hasPendingRequests() const { return !pending_.isEmpty(); }
 
@@ -113,6 +117,7 @@ private:
     QString errorString_;
     int statusCode_ = 0;
     BodyLength bodyLength_ = BodyLength::Unannounced;
+    ContentCoding contentCoding_;
 };
 
 // The QHttp error that stands for how a reply of Qt Network ended. received

@@ -40,6 +40,9 @@ void QCDevice::EndDownload() {
     outcome.imageLength = lastReply ? CheckBodyLength(BodyFramingOf(*lastReply), outcome.imageBytes)
                                     : BodyLength::Unannounced;
     outcome.sizeLength = downloader.bodyLength();
+    if (lastReply)
+        outcome.imageCoding = ContentCodingOf(*lastReply);
+    outcome.sizeCoding = downloader.contentCoding();
 
     const DownloadJudgement judgement = JudgeDownload(outcome);
     if (judgement.verdict == DownloadVerdict::HandOver) {
@@ -49,9 +52,9 @@ void QCDevice::EndDownload() {
         SetEvent(events[DownloadedEventFor(downloadKind_, biosDownloadPending)]);
         return;
     }
-    if (judgement.note)
+    if (!judgement.note.isNull())
         log.Write(QString("httpDone: %1 (status %2, %3 and %4 bytes)\r\n")
-                      .arg(QLatin1String(judgement.note))
+                      .arg(judgement.note)
                       .arg(outcome.httpStatus)
                       .arg(outcome.downloadSize)
                       .arg(outcome.imageBytes));

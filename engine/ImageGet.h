@@ -19,6 +19,8 @@ constexpr qint64 kReplyBufferBytes = 256 * 1024;
 // URL asked for. The body is asked for as it stands ("identity"): Qt asks
 // for compressed codings unless the request names its own, and drops the
 // Content-Length of a body it decoded, by which the body is judged whole.
+// Asked so, Qt decodes nothing: a body coded anyway is refused
+// (HttpContentCoding.h).
 QNetworkRequest ImageGetRequest(const QUrl& url);
 
 // Bounds what `reply` reads ahead (kReplyBufferBytes).

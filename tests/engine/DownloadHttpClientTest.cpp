@@ -174,6 +174,40 @@ TEST_F(HttpClientTest, TheBodyLengthTellsWhetherTheBodyIsWhole) {
     }
 }
 
+// A body coded by a server that compresses regardless arrives coded, whole
+// and without error: the client tells its coding, for the caller to refuse.
+TEST_F(HttpClientTest, TheContentCodingOfTheAnswerIsTold) {
+    const QByteArray image = testhttp::Pattern(40000);
+    Answer deflated = Answer::Ok(image);
+    deflated.deflateAlways = true;
+    Answer identity = Answer::Ok(image);
+    identity.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("identity")));
+
+    struct Case {
+        const char* what;
+        Answer answer;
+        bool encoded;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"deflate", deflated, true, "deflate"},
+        {"none named", Answer::Ok(image), false, ""},
+        {"identity named", identity, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = SignalLog{};
+        server.SetAnswer("/f", c.answer);
+        Fetch("/f");
+        EXPECT_EQ(client.error(), HttpClient::NoError);
+        EXPECT_EQ(client.bodyLength(), BodyLength::Confirmed);
+        ASSERT_EQ(log.bodies.size(), 2);
+        EXPECT_EQ(log.bodies[1] == image, !c.encoded) << "a coded body is not decoded";
+        EXPECT_EQ(client.contentCoding().encoded, c.encoded);
+        EXPECT_EQ(client.contentCoding().shown, c.shown);
+    }
+}
+
 TEST_F(HttpClientTest, ABodyBeyondTheLimitEndsTheGetAborted) {
     Answer huge;
     huge.generatedBytes = 8 * 1024 * 1024;

@@ -1,6 +1,7 @@
-// A download counts only when its length was announced and met, against a
-// real server on 127.0.0.1: answers cut off without a length, with a length
-// that is no length or two that disagree, and chunked ones, end to end up to
+// A download counts only when its length was announced and met and its
+// bytes came as they stand, against a real server on 127.0.0.1: answers cut
+// off without a length, with a length that is no length or two that
+// disagree, chunked ones, and answers in a content coding, end to end up to
 // the update step and the drive behind it.
 #include "UpdateHarness.h"
 #include "tests/support/BiosDrive.h"
@@ -32,6 +33,30 @@ Answer Announced(qint64 length, int bodyBytes) {
     return answer;
 }
 
+// Bytes that deflate leaves about as long: coded, they are still more than
+// the smallest image, so only their coding refuses them.
+QByteArray Incompressible(int size) {
+    QByteArray bytes(size, '\0');
+    uint32_t state = 0x2545F491u;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u; // a linear congruential step
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// An image compressed by a server that does so whatever was asked.
+Answer Deflated() {
+    Answer answer = Answer::Ok(Incompressible(kImageBytes));
+    answer.deflateAlways = true;
+    return answer;
+}
+
+// The image as it stands, labelled with a content coding.
+Answer Labelled(const QByteArray& coding) {
+    return WithHeader(Answer::Ok(testhttp::Pattern(kImageBytes)), "Content-Encoding", coding);
+}
+
 Answer Chunked(int bodyBytes, bool finished) {
     Answer answer = Answer::Ok(testhttp::Pattern(bodyBytes));
     answer.chunked = true;
@@ -48,10 +73,12 @@ protected:
 
     QString FirmwarePath() const { return ImagePath("release/", kConfigId); }
 
-    // Runs a firmware download of drive 0 answered by `answer` to its end.
-    void Download(const Answer& answer) {
+    // Runs a firmware download of drive 0 answered by `answer` to its end;
+    // with two answers, each GET gets the next.
+    void Download(const Answer& answer) { Download(QList<Answer>{answer}); }
+    void Download(const QList<Answer>& answers) {
         messages.clear();
-        server.SetAnswer(FirmwarePath(), answer);
+        server.SetAnswers(FirmwarePath(), answers);
         ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
         ASSERT_TRUE(SpinUntilIdle());
     }
@@ -82,6 +109,17 @@ protected:
     }
 
     QString LogSince(int at) { return LogText().mid(at); }
+
+    // Refused as an image that is not whole: the one box, the one status
+    // since codesBefore codes were recorded, no step woken, not busy.
+    void ExpectRefused(size_t codesBefore) {
+        EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+        const std::vector<int> codes = recorder.Codes();
+        EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
+                  std::vector<int>{StatusFirmwareFailed});
+        EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
+        EXPECT_FALSE(engine->busy);
+    }
 };
 
 // Each of these reached the firmware step as a whole image before; now each
@@ -123,12 +161,7 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
         const size_t codesBefore = recorder.Codes().size();
         const int logBefore = LogText().size();
         Download(c.answer);
-        EXPECT_EQ(messages, std::vector<Message>{kNotFound});
-        const std::vector<int> codes = recorder.Codes();
-        EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
-                  std::vector<int>{StatusFirmwareFailed});
-        EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
-        EXPECT_FALSE(engine->busy);
+        ExpectRefused(codesBefore);
         const QString log = LogSince(logBefore);
         if (c.note) {
             EXPECT_TRUE(log.contains(QString("httpDone: %1").arg(c.note))) << log.toStdString();
@@ -138,12 +171,48 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
     SCOPED_TRACE("chunked, cut before its last chunk");
     const size_t codesBefore = recorder.Codes().size();
     DownloadCutChunked(Chunked(kImageBytes, false), kImageBytes);
-    EXPECT_EQ(messages, std::vector<Message>{kNotFound});
-    const std::vector<int> codes = recorder.Codes();
-    EXPECT_EQ(std::vector<int>(codes.begin() + codesBefore, codes.end()),
-              std::vector<int>{StatusFirmwareFailed});
-    EXPECT_TRUE(recorder.Steps().empty()) << "no update step may be woken";
-    EXPECT_FALSE(engine->busy);
+    ExpectRefused(codesBefore);
+}
+
+// A whole answer in a content coding, of both transfers or of one (which GET
+// is whose is up to the order they reach the server), is not the image: it
+// fails as an unconfirmed length fails, its log line naming the coding.
+TEST_F(DownloadLengthTest, AnAnswerInAContentCodingNeverReachesAStep) {
+    struct Case {
+        const char* what;
+        QList<Answer> answers;
+        const char* coding; // as the log shows it
+    };
+    const Case cases[] = {
+        {"deflate, whatever was asked", {Deflated()}, "deflate"},
+        {"gzip", {Labelled("gzip")}, "gzip"},
+        {"GZIP", {Labelled("GZIP")}, "GZIP"},
+        {"br", {Labelled("br")}, "br"},
+        {"identity, then gzip", {Labelled("identity, gzip")}, "identity, gzip"},
+        {"the first GET's answer only",
+         {Labelled("gzip"), Answer::Ok(testhttp::Pattern(kImageBytes))},
+         "gzip"},
+        {"the second GET's answer only",
+         {Answer::Ok(testhttp::Pattern(kImageBytes)), Labelled("gzip")},
+         "gzip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t codesBefore = recorder.Codes().size();
+        const int logBefore = LogText().size();
+        Download(c.answers);
+        ExpectRefused(codesBefore);
+        const QString log = LogSince(logBefore);
+        const QString line =
+            QString("httpDone: the answer is encoded (%1): its bytes are not the image "
+                    "(status 200, %2 and %3 bytes)\r\n")
+                .arg(c.coding)
+                .arg(engine->downloadSize.load())
+                .arg(engine->downloadedImage.Count());
+        EXPECT_TRUE(log.contains(line)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String(settings::kFirmwareToken)))
+            << "the token is secret";
+    }
 }
 
 // The lengths that HTTP allows still hand the image over, byte for byte.
@@ -158,6 +227,8 @@ TEST_F(DownloadLengthTest, ConfirmedLengthsStillHandTheImageOver) {
         {"the same Content-Length twice",
          WithHeader(Answer::Ok(image), "Content-Length", QByteArray::number(kImageBytes))},
         {"a whole chunked body", Chunked(kImageBytes, true)},
+        {"identity named as the coding", Labelled("identity")},
+        {"identity in capitals, with blanks", Labelled(" IDENTITY ")},
     };
     int steps = 0;
     for (const Case& c : cases) {
@@ -174,21 +245,26 @@ TEST_F(DownloadLengthTest, ConfirmedLengthsStillHandTheImageOver) {
 }
 
 // The BIOS sector form pads a short image with zeros: a cut-off download
-// must never get that far. The drive receives nothing at all.
-TEST_F(DownloadLengthTest, ACutOffBiosImageSendsNothingToTheDrive) {
+// must never get that far, nor a compressed one, whose bytes are no image.
+// The drive receives nothing at all.
+TEST_F(DownloadLengthTest, ACutOffOrCompressedBiosImageSendsNothingToTheDrive) {
     const simulated::DriveDescription d = testdrives::HxBiosDrive(1, kBiosModel, "KYTSER1");
     simulated::SimulatedDrive& drive = backend.addDrive(d);
     DriveRecord record = KytDrive(1, kBiosModel, "HE2.10", "", "1.0.4.1021");
     record.transport = TransportScsi;
     Publish({record});
 
-    server.SetAnswer(ImagePath("release/", "KYT1021.bin"), CutWithoutLength());
-    ASSERT_EQ(engine->UpdateBios(0), 0);
-    ASSERT_TRUE(SpinUntilIdle());
-    EXPECT_EQ(messages, std::vector<Message>{kNotFound});
-    EXPECT_TRUE(recorder.Steps().empty());
-    EXPECT_FALSE(engine->biosDownloadPending);
-    EXPECT_TRUE(drive.requests().empty()) << "the drive was never opened";
+    for (const Answer& refused : {CutWithoutLength(), Deflated()}) {
+        SCOPED_TRACE(refused.deflateAlways ? "compressed" : "cut off");
+        messages.clear();
+        server.SetAnswer(ImagePath("release/", "KYT1021.bin"), refused);
+        ASSERT_EQ(engine->UpdateBios(0), 0);
+        ASSERT_TRUE(SpinUntilIdle());
+        EXPECT_EQ(messages, std::vector<Message>{kNotFound});
+        EXPECT_TRUE(recorder.Steps().empty());
+        EXPECT_FALSE(engine->biosDownloadPending);
+        EXPECT_TRUE(drive.requests().empty()) << "the drive was never opened";
+    }
 
     // The same image whole is written: the drive and the request were sound.
     server.SetAnswer(ImagePath("release/", "KYT1021.bin"),

@@ -1,5 +1,5 @@
-// The judgement of a finished download, rule by rule in their order, and the
-// routing of a handed-over image.
+// The judgement of a finished download, rule by rule in their order, the
+// content codings it refuses, and the routing of a handed-over image.
 #include "engine/DownloadRouting.h"
 #include "engine/WorkerEvent.h"
 
@@ -54,7 +54,7 @@ TEST(DownloadVerdictTest, TheFirstRuleThatAppliesDecides) {
         SCOPED_TRACE(c.what);
         const DownloadJudgement judgement = JudgeDownload(c.outcome);
         EXPECT_EQ(judgement.verdict, c.verdict);
-        EXPECT_EQ(judgement.note != nullptr, c.noted);
+        EXPECT_EQ(!judgement.note.isNull(), c.noted);
     }
 }
 
@@ -62,10 +62,96 @@ TEST(DownloadVerdictTest, TheFirstRuleThatAppliesDecides) {
 TEST(DownloadVerdictTest, AnUnconfirmedLengthIsNotedWithItsReason) {
     DownloadOutcome outcome{200, 0, 0, 40000, 40000};
     outcome.imageLength = BodyLength::Conflicting;
-    EXPECT_STREQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Conflicting));
+    EXPECT_EQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Conflicting));
     outcome.imageLength = BodyLength::Confirmed;
     outcome.sizeLength = BodyLength::Unmet;
-    EXPECT_STREQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Unmet));
+    EXPECT_EQ(JudgeDownload(outcome).note, BodyLengthNote(BodyLength::Unmet));
+}
+
+// A coded answer of either transfer fails after every other check, and its
+// note names the coding.
+TEST(DownloadVerdictTest, ACodedAnswerOfEitherTransferFailsLast) {
+    using V = DownloadVerdict;
+    const ContentCoding gzip = CheckContentCoding(true, "gzip");
+    struct Case {
+        const char* what;
+        DownloadOutcome outcome;
+        ContentCoding image;
+        ContentCoding size;
+        V verdict;
+        QString note;
+    };
+    const QString coded = "the answer is encoded (gzip): its bytes are not the image";
+    const Case cases[] = {
+        {"the image coded", {200, 0, 0, 40000, 40000}, gzip, {}, V::FileNotFound, coded},
+        {"the counted body coded", {200, 0, 0, 40000, 40000}, {}, gzip, V::FileNotFound, coded},
+        {"identity named",
+         {200, 0, 0, 40000, 40000},
+         CheckContentCoding(true, "identity"),
+         CheckContentCoding(true, "identity"),
+         V::HandOver,
+         QString()},
+        {"the size before the coding",
+         {200, 0, 0, 100, 100},
+         gzip,
+         gzip,
+         V::FileDoesNotExist,
+         QString()},
+        {"the errors before the coding",
+         {200, 2, 0, 40000, 40000},
+         gzip,
+         gzip,
+         V::FileNotFound,
+         QString()},
+        {"the length before the coding",
+         {200, 0, 0, 40000, 40000, BodyLength::Unannounced},
+         gzip,
+         gzip,
+         V::FileNotFound,
+         BodyLengthNote(BodyLength::Unannounced)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadOutcome outcome = c.outcome;
+        outcome.imageCoding = c.image;
+        outcome.sizeCoding = c.size;
+        const DownloadJudgement judgement = JudgeDownload(outcome);
+        EXPECT_EQ(judgement.verdict, c.verdict);
+        EXPECT_EQ(judgement.note, c.note);
+    }
+}
+
+// Which Content-Encoding values leave the bytes as they stand, and how the
+// log shows a value that came from the server.
+TEST(DownloadVerdictTest, OnlyIdentityAloneLeavesTheBytesAsTheyStand) {
+    struct Case {
+        bool present;
+        QByteArray value;
+        bool encoded;
+        QString shown;
+    };
+    const Case cases[] = {
+        {false, "", false, ""},
+        {true, "identity", false, ""},
+        {true, " IDENTITY\t", false, ""},
+        {true, "gzip", true, "gzip"},
+        {true, " GZIP ", true, "GZIP"},
+        {true, "x-gzip", true, "x-gzip"},
+        {true, "deflate", true, "deflate"},
+        {true, "br", true, "br"},
+        {true, "zstd", true, "zstd"},
+        {true, "identity, gzip", true, "identity, gzip"},
+        {true, "identity, identity", true, "identity, identity"},
+        {true, "", true, ""},
+        {true, QByteArray("gz\x01\x80ip", 6), true, "gz??ip"},
+        {true, QByteArray(50, 'a'), true, QString(40, 'a') + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const ContentCoding coding = CheckContentCoding(c.present, c.value);
+        EXPECT_EQ(coding.encoded, c.encoded);
+        EXPECT_EQ(coding.shown, c.shown);
+    }
 }
 
 TEST(DownloadVerdictTest, MessagesOfTheVerdicts) {

@@ -174,16 +174,17 @@ QList<QByteArray> LocalHttpServer::FieldValues(int request, const QByteArray& na
 void LocalHttpServer::startAnswer(Connection& connection, const QString& path,
                                   const Fields& fields) {
     connection.answer = answerFor(path);
+    bool deflate = connection.answer.deflateAlways;
     if (connection.answer.deflateWhenAsked) {
-        for (const auto& field : fields) {
-            if (field.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 &&
-                Lists(field.second, "deflate")) {
-                connection.answer.body = Deflated(connection.answer.body);
-                connection.answer.headers.append(
-                    qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
-                break;
-            }
-        }
+        for (const auto& field : fields)
+            deflate =
+                deflate || (field.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0 &&
+                            Lists(field.second, "deflate"));
+    }
+    if (deflate) {
+        connection.answer.body = Deflated(connection.answer.body);
+        connection.answer.headers.append(
+            qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
     }
     const Answer& answer = connection.answer;
     if (answer.dropWithoutAnswer) {

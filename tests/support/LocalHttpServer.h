@@ -3,7 +3,7 @@
 // object. Each path has its answer: any status, a body given or generated,
 // a Content-Length that lies or is missing, a chunked body (whole or cut
 // before its last chunk), extra header fields, a body that stops at a point until the test
-// lets it go on, a body coded only for a client that asks for it, or a
+// lets it go on, a body coded only for a client that asks for it or always, or a
 // connection dropped without an answer. It records the paths and header
 // fields of the GETs it received.
 #pragma once
@@ -49,6 +49,9 @@ struct Answer {
     // "Content-Encoding: deflate" and the coded bytes' Content-Length; to
     // any other request, as it is. (A given body only.)
     bool deflateWhenAsked = false;
+    // As a server or proxy that compresses regardless: the body goes out
+    // deflate-coded as above whatever the request's Accept-Encoding says.
+    bool deflateAlways = false;
 
     static constexpr qint64 kBodyLength = -2;
     static constexpr qint64 kNoLength = -1;
