@@ -24,8 +24,8 @@ struct DownloadOutcome {
     BodyLength imageLength = BodyLength::Confirmed;
     BodyLength sizeLength = BodyLength::Confirmed;
     // The content coding of each transfer's answer, in the same order.
-    ContentCoding imageCoding;
-    ContentCoding sizeCoding;
+    ContentCoding imageCoding{};
+    ContentCoding sizeCoding{};
 };
 
 enum class DownloadVerdict {
