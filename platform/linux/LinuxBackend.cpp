@@ -94,12 +94,19 @@ struct LinuxBackend::State {
     std::set<std::string> deniedNodes;
 
     // Disks seen for the first time get the next free numbers, in the
-    // kernel's naming order; numbers already given stay.
+    // kernel's naming order; numbers already given stay. A refused disk
+    // that has gone is never opened again: it no longer counts for the
+    // access message.
     std::vector<std::string> refresh() {
+        const std::vector<std::string> present = listWholeDisks(sys.string());
         std::lock_guard<std::mutex> lock(mutex);
-        for (const std::string& name : listWholeDisks(sys.string()))
+        for (const std::string& name : present)
             if (std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
+        for (auto it = deniedNodes.begin(); it != deniedNodes.end();)
+            it = std::find(present.begin(), present.end(), *it) == present.end()
+                     ? deniedNodes.erase(it)
+                     : std::next(it);
         return names;
     }
 
@@ -281,15 +288,8 @@ std::string LinuxBackend::accessMessage() {
         return {};
     if (!rawIoAllowed(state_->root))
         return kNoRawIoMessage;
-    // A disk that has gone since its node refused an open is never opened
-    // again: it no longer counts.
-    const std::vector<std::string> present = listWholeDisks(state_->sys.string());
     std::lock_guard<std::mutex> lock(state_->mutex);
-    std::set<std::string>& denied = state_->deniedNodes;
-    for (auto it = denied.begin(); it != denied.end();)
-        it = std::find(present.begin(), present.end(), *it) == present.end() ? denied.erase(it)
-                                                                             : std::next(it);
-    if (!denied.empty())
+    if (!state_->deniedNodes.empty())
         return kNodeDeniedMessage;
     return {};
 }

@@ -38,10 +38,9 @@ constexpr uint8_t kStatusGood = 0x00;
 constexpr uint8_t kStatusCheckCondition = 0x02;
 constexpr uint8_t kStatusConditionMet = 0x04;
 
-// The sense keys of a command that completed (RECOVERED ERROR is CK_COND's
-// answer).
+// NO SENSE, like RECOVERED ERROR (CK_COND's answer), is a command that
+// completed.
 constexpr uint8_t kNoSense = 0x00;
-constexpr uint8_t kRecoveredError = satwire::kSenseRecoveredError;
 
 int directionOf(Transfer transfer) {
     switch (transfer) {
@@ -85,7 +84,7 @@ bool commandCompleted(uint8_t status, const unsigned char* sense, size_t senseBy
     sat::SenseCode code;
     if (status != kStatusCheckCondition || !sat::senseCodeOf(sense, senseBytes, code))
         return false;
-    return code.key == kNoSense || code.key == kRecoveredError;
+    return code.key == kNoSense || code.key == satwire::kSenseRecoveredError;
 }
 
 // The data bytes moved: the transfer less the kernel's residual count. The

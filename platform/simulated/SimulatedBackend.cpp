@@ -122,7 +122,6 @@ struct SimulatedBackend::State {
     int extrasMade = 0;
     std::atomic<bool> internet{false};
     SharedRecord record = std::make_shared<RequestRecord>();
-    bool recording = false; // guarded by mutex; the record has its own flag
 
     void retire(std::map<int, std::shared_ptr<SimulatedDrive>>::iterator it) {
         it->second->markRemoved();
@@ -143,7 +142,7 @@ SimulatedDrive& SimulatedBackend::addDrive(DriveDescription description) {
     SharedRecord record = state_->record;
     drive->setObserver([record](const RecordedRequest& r) { record->add(r); });
     std::lock_guard<std::mutex> lock(state_->mutex);
-    drive->setRecording(state_->recording);
+    drive->setRecording(state_->record->recording());
     auto old = state_->drives.find(n);
     if (old != state_->drives.end())
         state_->retire(old);
@@ -202,8 +201,8 @@ void SimulatedBackend::setInternetConnected(bool connected) {
 }
 
 void SimulatedBackend::setRecording(bool on) {
+    // Under the drives' lock, so that a drive added meanwhile follows.
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->recording = on;
     state_->record->setRecording(on);
     for (const auto& entry : state_->drives)
         entry.second->setRecording(on);
