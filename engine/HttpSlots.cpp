@@ -53,11 +53,12 @@ void QCDevice::EndDownload() {
         return;
     }
     if (!judgement.note.isNull())
+        // In one pass: a note may quote the server, whose text is no
+        // placeholder of this line.
         log.Write(QString("httpDone: %1 (status %2, %3 and %4 bytes)\r\n")
-                      .arg(judgement.note)
-                      .arg(outcome.httpStatus)
-                      .arg(outcome.downloadSize)
-                      .arg(outcome.imageBytes));
+                      .arg(judgement.note, QString::number(outcome.httpStatus),
+                           QString::number(outcome.downloadSize),
+                           QString::number(outcome.imageBytes)));
     emit infoMessage("HTTP", VerdictMessage(judgement.verdict));
     SendStatus(StatusFirmwareFailed);
     // Given up: the request of this download had set both.

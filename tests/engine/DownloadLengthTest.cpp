@@ -178,23 +178,30 @@ TEST_F(DownloadLengthTest, AnImageWhoseLengthIsNotConfirmedNeverReachesAStep) {
 // is whose is up to the order they reach the server), is not the image: it
 // fails as an unconfirmed length fails, its log line naming the coding.
 TEST_F(DownloadLengthTest, AnAnswerInAContentCodingNeverReachesAStep) {
+    constexpr qint64 kCodedSize = -1; // what deflate made of the image: not known here
     struct Case {
         const char* what;
         QList<Answer> answers;
         const char* coding; // as the log shows it
+        qint64 bytes;       // what each transfer received
     };
     const Case cases[] = {
-        {"deflate, whatever was asked", {Deflated()}, "deflate"},
-        {"gzip", {Labelled("gzip")}, "gzip"},
-        {"GZIP", {Labelled("GZIP")}, "GZIP"},
-        {"br", {Labelled("br")}, "br"},
-        {"identity, then gzip", {Labelled("identity, gzip")}, "identity, gzip"},
+        {"deflate, whatever was asked", {Deflated()}, "deflate", kCodedSize},
+        {"gzip", {Labelled("gzip")}, "gzip", kImageBytes},
+        {"GZIP", {Labelled("GZIP")}, "GZIP", kImageBytes},
+        {"br", {Labelled("br")}, "br", kImageBytes},
+        {"identity, then gzip", {Labelled("identity, gzip")}, "identity, gzip", kImageBytes},
+        // The server's text is shown as it came, never read as the line's own
+        // placeholders.
+        {"a coding that reads like a placeholder", {Labelled("x%1 %2")}, "x%1 %2", kImageBytes},
         {"the first GET's answer only",
          {Labelled("gzip"), Answer::Ok(testhttp::Pattern(kImageBytes))},
-         "gzip"},
+         "gzip",
+         kImageBytes},
         {"the second GET's answer only",
          {Answer::Ok(testhttp::Pattern(kImageBytes)), Labelled("gzip")},
-         "gzip"},
+         "gzip",
+         kImageBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,12 +210,11 @@ TEST_F(DownloadLengthTest, AnAnswerInAContentCodingNeverReachesAStep) {
         Download(c.answers);
         ExpectRefused(codesBefore);
         const QString log = LogSince(logBefore);
-        const QString line =
-            QString("httpDone: the answer is encoded (%1): its bytes are not the image "
-                    "(status 200, %2 and %3 bytes)\r\n")
-                .arg(c.coding)
-                .arg(engine->downloadSize.load())
-                .arg(engine->downloadedImage.Count());
+        QString line = QString("httpDone: the answer is encoded (%1): its bytes are not the image "
+                               "(status 200, ")
+                           .arg(QString::fromLatin1(c.coding));
+        if (c.bytes != kCodedSize)
+            line += QString("%1 and %1 bytes)\r\n").arg(c.bytes);
         EXPECT_TRUE(log.contains(line)) << log.toStdString();
         EXPECT_FALSE(log.contains(QLatin1String(settings::kFirmwareToken)))
             << "the token is secret";
