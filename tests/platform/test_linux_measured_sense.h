@@ -4,12 +4,14 @@
 // the registers at bytes 8-11; 6.12 sets VALID and writes SAT's layout, and
 // for a command it timed out fills in no registers at all.
 //
-// The commands, in the order they were sent to one disk: CHECK POWER MODE
-// with CK_COND (completed, count FFh: active); SMART with an unknown feature
-// (aborted); READ SECTORS EXT of 8 sectors one past the last LBA, 1BF244B0h
-// (aborted); READ SECTORS of 8 sectors with a 1 s time-out on a disk that
-// takes 2-4 s (timed out; the kernel reset the link after it, and reported
-// the duration given with each). On PIIX the disk was unit 1 (Device B0h).
+// The commands, in the order they were sent to one disk, all after the back
+// end's own READ SECTORS of that disk had timed out (and the kernel had reset
+// the link): CHECK POWER MODE with CK_COND (completed, count FFh: active);
+// SMART with an unknown feature (aborted); READ SECTORS EXT of 8 sectors one
+// past the last LBA, 1BF244B0h (aborted); READ SECTORS of 8 sectors with a
+// 1 s time-out on a disk that takes 2-4 s (timed out; the kernel reset the
+// link after it, and reported the duration given with each). On PIIX the
+// disk was unit 1 (Device B0h).
 #pragma once
 
 #include <cstdint>
