@@ -18,7 +18,20 @@ linuxdrives::sat::AtaAnswer DecodeSense(const uint8_t* sense, size_t bytes,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    linuxdrives::sat::ReturnedRegisters registers;
-    DecodeSense(size ? data : nullptr, size, registers);
+    namespace sat = linuxdrives::sat;
+    const uint8_t* sense = size ? data : nullptr;
+    sat::ReturnedRegisters registers;
+    const sat::AtaAnswer answer = DecodeSense(sense, size, registers);
+    if (answer == sat::AtaAnswer::None)
+        return 0;
+    // An answer of the drive comes with registers the sense holds.
+    sat::ReturnedRegisters read;
+    if (!sat::returnedRegisters(sense, size, read))
+        __builtin_trap();
+    // A refusal is a Status with ERR or DF, and BSY clear.
+    if (answer == sat::AtaAnswer::Refused &&
+        ((registers.status & sat::kStatusBusy) ||
+         !(registers.status & (sat::kStatusErr | sat::kStatusDeviceFault))))
+        __builtin_trap();
     return 0;
 }

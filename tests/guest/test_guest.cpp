@@ -15,6 +15,8 @@
 
 #include "settings/Settings.h"
 
+#include <QTemporaryDir>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -492,27 +494,16 @@ INSTANTIATE_TEST_SUITE_P(DebianKernels, SataGuest,
 
 // A fresh folder below /tmp with a space in its name, as a checkout there
 // would be; removed when the test passed, kept (and named) when it failed.
-class FolderBelowTmp {
-public:
-    FolderBelowTmp() {
-        std::string name = "/tmp/ruvadur guest XXXXXX";
-        if (::mkdtemp(name.data()))
-            path = name;
-    }
-    ~FolderBelowTmp() {
-        if (path.empty())
-            return;
-        if (::testing::Test::HasFailure()) {
-            std::printf("the guest's folder is kept: %s\n", path.c_str());
-            return;
-        }
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    FolderBelowTmp(const FolderBelowTmp&) = delete;
-    FolderBelowTmp& operator=(const FolderBelowTmp&) = delete;
+struct FolderBelowTmp {
+    QTemporaryDir dir{"/tmp/ruvadur guest XXXXXX"};
+    fs::path path = dir.isValid() ? fs::path(dir.path().toStdString()) : fs::path();
 
-    fs::path path;
+    ~FolderBelowTmp() {
+        if (!dir.isValid() || !::testing::Test::HasFailure())
+            return;
+        dir.setAutoRemove(false);
+        std::printf("the guest's folder is kept: %s\n", path.c_str());
+    }
 };
 
 // A disk behind virtio-scsi has no ATA translator: it is skipped with its

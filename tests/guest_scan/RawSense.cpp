@@ -1,5 +1,7 @@
 #include "RawSense.h"
 
+#include "tests/support/TestBytes.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -177,11 +179,7 @@ private:
 std::string serialOf(const std::vector<uint8_t>& identify) {
     if (identify.size() < (kSerialWord + kSerialWords) * 2)
         return "";
-    std::string s;
-    for (size_t w = kSerialWord; w < kSerialWord + kSerialWords; ++w) {
-        s += char(wordOf(identify, w) >> 8);
-        s += char(wordOf(identify, w) & 0xFF);
-    }
+    const std::string s = testbytes::ataString(identify.data(), kSerialWord * 2, kSerialWords * 2);
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos)
         return "";

@@ -27,7 +27,8 @@ bool measureAnswers(const std::string& node, const std::string& table);
 
 // Sends READ SECTORS of 8 sectors with a time-out of one second to a disk
 // slower than that and appends its line. The kernel resets the link after
-// it, so it comes last.
+// it, so it follows the commands above (the back end's own timed-out read of
+// the same disk comes before them all).
 bool measureTimeOut(const std::string& node, const std::string& table);
 
 } // namespace rawsense

@@ -30,14 +30,16 @@ protected:
     }
 
     // An ATA_PASS_THROUGH_EX frame with its data inline from byte 40.
-    Bytes exFrame(const Bytes& taskFile, USHORT flags, ULONG dataBytes, ULONG timeout) {
-        Bytes f(kExHeader + dataBytes, 0);
+    // The data at dataOffset, right behind the header unless told.
+    Bytes exFrame(const Bytes& taskFile, USHORT flags, ULONG dataBytes, ULONG timeout,
+                  DWORD dataOffset = kExHeader) {
+        Bytes f(dataOffset + dataBytes, 0);
         ATA_PASS_THROUGH_EX h{};
         h.Length = kExHeader;
         h.AtaFlags = flags;
         h.DataTransferLength = dataBytes;
         h.TimeOutValue = timeout;
-        h.DataBufferOffset = dataBytes ? kExHeader : 0;
+        h.DataBufferOffset = dataBytes ? dataOffset : 0;
         std::memcpy(h.CurrentTaskFile, taskFile.data(), 8);
         std::memcpy(f.data(), &h, kExHeader);
         return f;
@@ -309,14 +311,6 @@ struct SenseCase {
     Bytes taskFile; // the frame's returned task file (reserved byte as sent: 00)
 };
 
-SgAnswer checkCondition(Bytes sense) {
-    SgAnswer a;
-    a.status = kCheckCondition;
-    a.driver = kDriverSense;
-    a.sense = std::move(sense);
-    return a;
-}
-
 Registers regs(uint8_t error, uint8_t count, uint8_t low, uint8_t mid, uint8_t high, uint8_t device,
                uint8_t status) {
     Registers r;
@@ -360,8 +354,7 @@ const SenseCase kReturnedRegisters[] = {
     // WRITE LOG of log E0h, its registers at sense bytes 8-11 and LBA low at
     // byte 17; LBA mid and high did not fit.
     {"FixedAbortedOlderKernelLayout",
-     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0xE0}),
+     checkCondition(measured::kSmartWriteLogAborted61),
      {0x04, 0x01, 0xE0, 0x00, 0x00, 0xA0, 0x41, 0x00}},
     // The same abort in SAT's layout, from a translator that leaves VALID
     // clear.
@@ -414,8 +407,7 @@ TEST_F(LinuxAta, DirectFrameGetsTheRegistersToo) {
 TEST_F(LinuxAta, AbortedWriteReachesTheCallerAsTheDrivesRegisters) {
     // The SCT key write the scan sends, aborted by a drive without SCT
     // vendor actions: the request succeeds and Error 04h tells the caller.
-    fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
-                                           0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0}));
+    fake.answers.push_back(checkCondition(measured::kSmartWriteLogAborted61));
     Bytes frame =
         exFrame({0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00}, ATA_FLAGS_DATA_OUT, 512, 10);
     const Answer a = sendEx(frame, DWORD(frame.size()), kExHeader);
@@ -424,6 +416,7 @@ TEST_F(LinuxAta, AbortedWriteReachesTheCallerAsTheDrivesRegisters) {
     const ATA_PASS_THROUGH_EX back = headerOf(frame);
     EXPECT_EQ(back.CurrentTaskFile[TaskError], 0x04);
     EXPECT_EQ(back.CurrentTaskFile[TaskStatus], 0x41);
+    EXPECT_EQ(back.DataTransferLength, 0u);     // a refused write moved nothing
     EXPECT_EQ(fake.sgCalls.at(0).cdb[2], 0x06); // sent without CK_COND
 }
 
@@ -446,17 +439,6 @@ struct FailingSenseCase {
     DWORD error = ERROR_IO_DEVICE;
 };
 
-// A CHECK CONDITION the kernel gave after durationMs.
-SgAnswer checkConditionAfter(Bytes sense, unsigned durationMs) {
-    SgAnswer a = checkCondition(std::move(sense));
-    a.durationMs = durationMs;
-    return a;
-}
-
-// How Debian 12's kernels end a command they timed out.
-const Bytes& kTimeOutAhci61 = measured::kReadTimedOut61Ahci;
-const Bytes& kTimeOutPiix61 = measured::kReadTimedOut61PiixAfterAnother;
-const Bytes& kTimeOut612 = measured::kReadTimedOut612;
 // IDENTIFY below is sent with a 10-second time-out.
 constexpr unsigned kIdentifyTimeoutMs = 10000;
 
@@ -483,24 +465,23 @@ const FailingSenseCase kFailingSense[] = {
      }()},
     // 6.1 through AHCI with CK_COND on IDENTIFY: ABORTED COMMAND with the
     // registers of the data phase (DRQ set), no answer of the drive.
-    {"AhciDataPhaseRegisters",
-     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x58, 0x00, 0x01, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0x00})},
+    {"AhciDataPhaseRegisters", checkCondition(measured::kIdentifyCkCond61Ahci)},
     // Time-outs: the command ran for its whole time-out, or longer while the
     // kernel reset the link.
-    {"Kernel61AhciTimeOut", checkConditionAfter(kTimeOutAhci61, kIdentifyTimeoutMs),
+    {"Kernel61AhciTimeOut", checkCondition(measured::kReadTimedOut61Ahci, kIdentifyTimeoutMs),
      ERROR_SEM_TIMEOUT},
-    {"Kernel61PiixTimeOut", checkConditionAfter(kTimeOutPiix61, 31012), ERROR_SEM_TIMEOUT},
-    {"Kernel612TimeOut", checkConditionAfter(kTimeOut612, 10004), ERROR_SEM_TIMEOUT},
+    {"Kernel61PiixTimeOut", checkCondition(measured::kReadTimedOut61PiixAfterAnother, 31012),
+     ERROR_SEM_TIMEOUT},
+    {"Kernel612TimeOut", checkCondition(measured::kReadTimedOut612, 10004), ERROR_SEM_TIMEOUT},
     // The same sense before the time-out ran out: no answer, no time-out.
     {"Kernel61AhciEndBeforeTheTimeOut",
-     checkConditionAfter(kTimeOutAhci61, kIdentifyTimeoutMs - 1)},
-    {"Kernel612EndBeforeTheTimeOut", checkConditionAfter(kTimeOut612, 4)},
+     checkCondition(measured::kReadTimedOut61Ahci, kIdentifyTimeoutMs - 1)},
+    {"Kernel612EndBeforeTheTimeOut", checkCondition(measured::kReadTimedOut612, 4)},
     // ABORTED COMMAND with registers whose Status holds neither ERR nor DF.
     {"AbortedWithACompletedStatus",
-     checkConditionAfter(ataReturnSense(kAbortedCommand, 0x00, 0x00,
-                                        regs(0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x50)),
-                         kIdentifyTimeoutMs),
+     checkCondition(ataReturnSense(kAbortedCommand, 0x00, 0x00,
+                                   regs(0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x50)),
+                    kIdentifyTimeoutMs),
      ERROR_SEM_TIMEOUT},
 };
 
@@ -552,9 +533,11 @@ TEST_P(LinuxAtaTimedOut, FailsWithSemTimeoutAndHandsNothingOver) {
     const TaskFileCase* c = taskFileNamed(GetParam());
     ASSERT_NE(c, nullptr);
     const bool in = c->flags & ATA_FLAGS_DATA_IN;
-    for (const Bytes& sense : {kTimeOutAhci61, kTimeOutPiix61, kTimeOut612}) {
+    for (const Bytes& sense :
+         {measured::kReadTimedOut61Ahci, measured::kReadTimedOut61PiixAfterAnother,
+          measured::kReadTimedOut612}) {
         SCOPED_TRACE(::testing::PrintToString(sense));
-        SgAnswer answer = checkConditionAfter(sense, c->timeoutSeconds * 1000u + 3000);
+        SgAnswer answer = checkCondition(sense, c->timeoutSeconds * 1000u + 3000);
         answer.dataIn = pattern(c->dataBytes, 0x5C);
         fake.answers.push_back(answer);
         Answer a;
@@ -595,7 +578,7 @@ struct DurationCase {
 class LinuxAtaDurations : public LinuxAta, public ::testing::WithParamInterface<DurationCase> {};
 
 TEST_P(LinuxAtaDurations, TellATimeOutFromAnotherEnd) {
-    fake.answers.push_back(checkConditionAfter(kTimeOutAhci61, GetParam().durationMs));
+    fake.answers.push_back(checkCondition(measured::kReadTimedOut61Ahci, GetParam().durationMs));
     Bytes frame = exFrame({0, 0, 0, 0, 0, 0, 0xF3, 0}, 0, 0, GetParam().timeoutSeconds);
     const Answer a = sendEx(frame, kExHeader, kExHeader);
     EXPECT_FALSE(a.ok);
@@ -613,10 +596,9 @@ INSTANTIATE_TEST_SUITE_P(Milliseconds, LinuxAtaDurations,
 // A drive's refusal stays a refusal, after its time-out too: the request goes
 // through with the registers.
 TEST_F(LinuxAta, RefusalAfterTheTimeOutIsStillTheDrivesAnswer) {
-    fake.answers.push_back(
-        checkConditionAfter({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01,
-                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-                            kIdentifyTimeoutMs));
+    fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
+                                           0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                                          kIdentifyTimeoutMs));
     Bytes frame;
     ASSERT_TRUE(identify(frame).ok);
     EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x41);
@@ -637,23 +619,14 @@ SgAnswer withResidual(SgAnswer a, int resid) {
     return a;
 }
 
-SgAnswer goodWithResidual(int resid) {
-    SgAnswer a;
-    a.resid = resid;
-    return a;
-}
-
 const MovedCase kMoved[] = {
-    {"Good", goodWithResidual(0), 512, 0x50},
-    {"GoodShort", goodWithResidual(500), 12, 0x50},
-    {"GoodNothing", goodWithResidual(512), 0, 0x50},
+    {"Good", withResidual(SgAnswer{}, 0), 512, 0x50},
+    {"GoodShort", withResidual(SgAnswer{}, 500), 12, 0x50},
+    {"GoodNothing", withResidual(SgAnswer{}, 512), 0, 0x50},
     // The kernel's residual cannot make more than the transfer.
-    {"GoodNegativeResidual", goodWithResidual(-4), 512, 0x50},
+    {"GoodNegativeResidual", withResidual(SgAnswer{}, -4), 512, 0x50},
     // A read the drive aborted (6.1's and 6.12's answers, resid 0): nothing moved.
-    {"Aborted61",
-     checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00,
-                     0x00, 0x00, 0x00, 0x00, 0xE0}),
-     0, 0x41},
+    {"Aborted61", checkCondition(measured::kSmartWriteLogAborted61), 0, 0x41},
     {"Aborted612", checkCondition(measured::kSmartLogAborted612), 0, 0x41},
     // However much the kernel counts as moved, a refused read hands none over.
     {"AbortedWithResidual", withResidual(checkCondition(measured::kSmartLogAborted612), 256), 0,
@@ -701,7 +674,8 @@ INSTANTIATE_TEST_SUITE_P(Residuals, LinuxAtaMoved, ::testing::ValuesIn(kMoved),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Data placed further behind the header: a read that moved nothing returns
-// the header alone, one that moved data returns through its end.
+// the header alone and leaves the data area, one that moved data lands there
+// and returns through its end.
 TEST_F(LinuxAta, DataFurtherOnReturnsThroughWhatMoved) {
     constexpr DWORD kOffset = 64;
     for (const ULONG moved : {0u, 512u}) {
@@ -709,31 +683,16 @@ TEST_F(LinuxAta, DataFurtherOnReturnsThroughWhatMoved) {
         SgAnswer answer = moved ? SgAnswer{} : checkCondition(measured::kSmartLogAborted612);
         answer.dataIn = pattern(512, 0x33);
         fake.answers.push_back(answer);
-        Bytes frame(kOffset + 512, 0xEE);
-        ATA_PASS_THROUGH_EX h{};
-        h.Length = kExHeader;
-        h.AtaFlags = ATA_FLAGS_DATA_IN;
-        h.DataTransferLength = 512;
-        h.TimeOutValue = 10;
-        h.DataBufferOffset = kOffset;
-        h.CurrentTaskFile[TaskCommand] = 0xEC;
-        std::memcpy(frame.data(), &h, kExHeader);
+        Bytes frame = exFrame({0, 0, 0, 0, 0, 0, 0xEC, 0}, ATA_FLAGS_DATA_IN, 512, 10, kOffset);
+        std::fill(frame.begin() + kExHeader, frame.end(), 0xEE);
         const Answer a = sendEx(frame, kExHeader, DWORD(frame.size()));
         ASSERT_TRUE(a.ok) << a.error;
         EXPECT_EQ(a.returned, moved ? kOffset + moved : kExHeader);
         EXPECT_EQ(Bytes(frame.begin() + kExHeader, frame.begin() + kOffset),
                   Bytes(kOffset - kExHeader, 0xEE));
+        EXPECT_EQ(Bytes(frame.begin() + kOffset, frame.end()),
+                  moved ? pattern(512, 0x33) : Bytes(512, 0xEE));
     }
-}
-
-// A write the drive refused moved nothing either.
-TEST_F(LinuxAta, RefusedWriteReportsNothingMoved) {
-    fake.answers.push_back(checkCondition({0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
-                                           0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0}));
-    Bytes frame =
-        exFrame({0xD6, 0x01, 0xE0, 0x4F, 0xC2, 0x00, 0xB0, 0x00}, ATA_FLAGS_DATA_OUT, 512, 10);
-    ASSERT_TRUE(sendEx(frame, DWORD(frame.size()), kExHeader).ok);
-    EXPECT_EQ(headerOf(frame).DataTransferLength, 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -764,7 +723,7 @@ class LinuxAtaMeasured : public LinuxAta, public ::testing::WithParamInterface<M
 protected:
     // The answer as measured, the kernel's data buffer as the read left it.
     void answerWith(const Bytes& sense, unsigned durationMs, bool read) {
-        SgAnswer a = checkConditionAfter(sense, durationMs);
+        SgAnswer a = checkCondition(sense, durationMs);
         if (read)
             a.dataIn = pattern(4096, 0x5C);
         fake.answers.push_back(a);

@@ -108,6 +108,16 @@ struct SgAnswer {
     unsigned durationMs = 0; // how long the command took, as the kernel measured it
 };
 
+// A CHECK CONDITION with its sense, as the kernel gives it after durationMs.
+inline SgAnswer checkCondition(Bytes sense, unsigned durationMs = 0) {
+    SgAnswer a;
+    a.status = kCheckCondition;
+    a.driver = kDriverSense;
+    a.sense = std::move(sense);
+    a.durationMs = durationMs;
+    return a;
+}
+
 struct OpenCall {
     std::string path;
     int flags = 0;

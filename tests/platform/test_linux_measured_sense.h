@@ -4,12 +4,14 @@
 // the registers at bytes 8-11; 6.12 sets VALID and writes SAT's layout, and
 // for a command it timed out fills in no registers at all.
 //
-// The commands, in the order they were sent to one disk: CHECK POWER MODE
-// with CK_COND (completed, count FFh: active); SMART with an unknown feature
-// (aborted); READ SECTORS EXT of 8 sectors one past the last LBA, 1BF244B0h
-// (aborted); READ SECTORS of 8 sectors with a 1 s time-out on a disk that
-// takes 2-4 s (timed out; the kernel reset the link after it, and reported
-// the duration given with each). On PIIX the disk was unit 1 (Device B0h).
+// The commands, in the order they were sent to one disk, all after the back
+// end's own READ SECTORS of that disk had timed out (and the kernel had reset
+// the link): CHECK POWER MODE with CK_COND (completed, count FFh: active);
+// SMART with an unknown feature (aborted); READ SECTORS EXT of 8 sectors one
+// past the last LBA, 1BF244B0h (aborted); READ SECTORS of 8 sectors with a
+// 1 s time-out on a disk that takes 2-4 s (timed out; the kernel reset the
+// link after it, and reported the duration given with each). On PIIX the
+// disk was unit 1 (Device B0h).
 #pragma once
 
 #include <cstdint>
@@ -67,5 +69,14 @@ inline const Bytes kReadTimedOut61PiixAfterAnother = {0x70, 0x00, 0x0B, 0x00, 0x
                                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
 inline const Bytes kSmartLogAborted612 = {0xF0, 0x00, 0x0B, 0x04, 0x41, 0x00, 0x01, 0x0A, 0x00,
                                           0xE0, 0x4F, 0xC2, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// 6.1 through AHCI: an aborted SMART WRITE LOG of log E0h (Device A0h, count
+// 01h, LBA low E0h at byte 17; LBA mid and high do not fit), and IDENTIFY
+// sent with CK_COND, ended with the data phase's Status 58h (DRQ) and no
+// answer of the drive.
+inline const Bytes kSmartWriteLogAborted61 = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04,
+                                              0x41, 0xA0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0};
+inline const Bytes kIdentifyCkCond61Ahci = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
+                                            0x58, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 } // namespace linuxtest::measured

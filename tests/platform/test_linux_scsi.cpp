@@ -2,6 +2,7 @@
 // the program sends reaches SG_IO as given, and the SCSI status, the bytes
 // moved and the sense data come back in the frame.
 #include "test_linux_fixture.h"
+#include "test_linux_measured_sense.h"
 
 using namespace linuxtest;
 
@@ -385,10 +386,7 @@ const MovedCase kMoved[] = {
     {"IllegalRequestFixed", kCheckCondition,
      Bytes{0x70, 0, kIllegalRequest, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x20, 0x00, 0, 0, 0, 0}, 0, 0},
     {"IllegalRequestDescriptor", kCheckCondition, descriptorSense(kIllegalRequest, 0x20, 0), 0, 0},
-    {"AbortedWithRegisters", kCheckCondition,
-     Bytes{0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x04, 0x41, 0xA0, 0x01, 0x00, 0x00, 0x00,
-           0x00, 0x00, 0xE0},
-     0, 0},
+    {"AbortedWithRegisters", kCheckCondition, measured::kSmartWriteLogAborted61, 0, 0},
     {"CheckConditionWithoutSense", kCheckCondition, {}, 0, 0},
     // A failure the kernel counted part of.
     {"MediumErrorWithResidual", kCheckCondition, descriptorSense(0x03, 0x11, 0x00), 256, 256},
@@ -504,13 +502,8 @@ struct TimeOutCase {
 class LinuxScsiTimeOut : public LinuxScsi, public ::testing::WithParamInterface<TimeOutCase> {};
 
 TEST_P(LinuxScsiTimeOut, FailsTheRequestOnlyAfterTheWholeTimeOut) {
-    SgAnswer answer;
-    answer.status = kCheckCondition;
-    answer.driver = kDriverSense;
-    answer.sense = {0x70, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
-                    0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    SgAnswer answer = checkCondition(measured::kReadTimedOut61Ahci, GetParam().durationMs);
     answer.dataIn = pattern(512, 0x41);
-    answer.durationMs = GetParam().durationMs;
     fake.answers.push_back(answer);
     Bytes frame = identifyFrameWithSenseRoom(); // TimeOutValue 100
     const Bytes sent = frame;

@@ -1,5 +1,5 @@
 // Faults on demand: each kind, in each transport, matched and counted.
-#include "test_simulated_fixture.h"
+#include "test_simulated_fixed_fixture.h"
 
 using namespace simtest;
 
@@ -140,11 +140,9 @@ TEST_P(SimulatedShortTransfer, TheHeaderCountsWhatMovedInEveryFrame) {
     EXPECT_EQ(slice(frame, 44, 512), expected);
 
     // The direct form writes only what moved into the caller's buffer.
+    Bytes expectedDirect(512, 0x3C);
+    std::copy_n(expected.begin(), moved, expectedDirect.begin());
     Bytes data(512, 0x3C);
-    std::copy(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(moved),
-              data.begin());
-    const Bytes expectedDirect = data;
-    std::fill(data.begin(), data.end(), 0x3C);
     ATA_PASS_THROUGH_DIRECT d = directHeader(kIdentifyTask, ATA_FLAGS_DATA_IN, data);
     ASSERT_TRUE(control(h, IOCTL_ATA_PASS_THROUGH_DIRECT, &d, sizeof(d), &d, sizeof(d)).ok);
     EXPECT_EQ(d.DataTransferLength, moved);
@@ -165,14 +163,15 @@ TEST_F(SimulatedFaults, ShortTransferLeavesOtherCommandsAlone) {
     backend.addDrive(zentria).addFault({}, f);
     HANDLE z = openDrive(1);
     ASSERT_NE(z, INVALID_HANDLE_VALUE);
-    const TaskFile downloadSegment{0x03, 1, 0, 0, 0, 0, 0x92};
-    Bytes frame = ataFrame(ataHeader(downloadSegment, ATA_FLAGS_DATA_OUT, 512));
-    ASSERT_TRUE(control(z, IOCTL_ATA_PASS_THROUGH, frame.data(), 552, frame.data(), 40).ok);
+    const TaskFile downloadSegment{0x03, 1, 0, 0, 0, 0, kDownloadMicrocode};
+    const Outcome sent = sendAtaOut(z, downloadSegment, Bytes(512, 0), 10);
     CloseHandle(z);
-    EXPECT_EQ(headerOf(frame).CurrentTaskFile[TaskStatus], 0x50) << "the drive took the segment";
-    EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
+    ASSERT_TRUE(sent.answer.ok);
+    EXPECT_EQ(sent.status, 0x50) << "the drive took the segment";
+    EXPECT_EQ(sent.transferred, 512u);
     // Without the fault a read moves its whole sector, and says so.
     drive->clearFaults();
+    Bytes frame;
     ASSERT_TRUE(ataRead(kIdentifyTask, frame).ok);
     EXPECT_EQ(headerOf(frame).DataTransferLength, 512u);
     EXPECT_EQ(slice(frame, 40, 512), sectorBytes(drive->description().identify));
