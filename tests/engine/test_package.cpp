@@ -64,6 +64,21 @@ protected:
     }
     void read(const QString& name) { read(packagePath(), name); }
 
+    // read() of a path that is or leads to `fifo`, where a reader stuck in a
+    // blocking open of the FIFO fails the test instead of hanging it. Only a
+    // stuck reader waits out the bound; a refusing one is long done.
+    void readFifoUnstuck(const QString& path, const QByteArray& fifo) {
+        std::future<void> done = std::async(std::launch::async, [&] { read(path, "fw.bin"); });
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read blocked on the FIFO";
+            // Let the stuck open finish: a writer that goes away at once.
+            const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        done.wait();
+    }
+
     QByteArray logText() {
         log.Close();
         QFile file(logPath());
@@ -399,17 +414,7 @@ TEST_F(PackageReadTest, AFolderCannotBeOpened) {
 TEST_F(PackageReadTest, AFifoIsRefusedAtOnce) {
     const QByteArray fifo = QFile::encodeName(dir.filePath("package.fifo"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    std::future<void> done =
-        std::async(std::launch::async, [&] { read(QFile::decodeName(fifo), "fw.bin"); });
-    // Only a reader stuck in its open waits here; a refusing one is long done.
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the read blocked on the FIFO";
-        // Let the stuck open finish: a writer that goes away at once.
-        const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
-    }
-    done.wait();
+    readFifoUnstuck(QFile::decodeName(fifo), fifo);
     expectFailure(kPackageOpenError);
 }
 
@@ -429,7 +434,7 @@ TEST_F(PackageReadTest, WhatIsNotARegularFileIsRefusedUnopened) {
     const QString paths[] = {fifo, link, QStringLiteral("/dev/null")};
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        read(path, "fw.bin");
+        readFifoUnstuck(path, QFile::encodeName(fifo));
         EXPECT_EQ(outcome, PackageRead::Failed);
         EXPECT_EQ(result.data, nullptr);
     }
