@@ -353,10 +353,10 @@ TEST_F(PackageReadTest, AnImageAboveTheCallersLimitIsRefusedFromItsRecord) {
         const QByteArray image = makeTestImage(static_cast<int>(std::min(c.payload, 94208u)), 22);
         writePackage(claimingPackage("fw.bin", image, c.payload, wholeUnits(c.payload)));
         statuses.clear();
-        const int64_t before = testsupport::ThreadBytesRead();
-        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        const testsupport::ReadCounter reads(testsupport::ReadCounter::Scope::Thread);
+        ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
         read(packagePath(), "fw.bin", c.limit);
-        const int64_t taken = testsupport::ThreadBytesRead() - before;
+        const int64_t taken = reads.Taken();
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_TRUE(statuses.empty());
         EXPECT_EQ(result.size, c.payload);
@@ -377,10 +377,10 @@ TEST_F(PackageReadTest, StoredUnitsPastTheImageAreNotRead) {
     const QByteArray image = makeTestImage(1 << 20, 23);
     writePackage(
         claimingPackage("fw.bin", image, static_cast<uint32_t>(image.size()), 0xffffff00u));
-    const int64_t before = testsupport::ThreadBytesRead();
-    ASSERT_GE(before, 0) << "the kernel tells no read counts";
+    const testsupport::ReadCounter reads(testsupport::ReadCounter::Scope::Thread);
+    ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
     read("fw.bin");
-    EXPECT_LT(testsupport::ThreadBytesRead() - before, kDirectoryReadBound + image.size());
+    EXPECT_LT(reads.Taken(), kDirectoryReadBound + image.size());
     expectImage(image);
 }
 
