@@ -90,6 +90,17 @@ protected:
         return kind.request(*engine, 0, DriveIdentity::Of(chosen));
     }
 
+    // The request was refused with its failure status and reached neither
+    // drive; `name`'s line tells that the drive at the index changed.
+    void ExpectRefusedUntouched(const RequestKind& kind, const char* name) {
+        EXPECT_EQ(Codes(), std::vector<int>{kind.failStatus});
+        EXPECT_TRUE(otherDrive->requests().empty()) << "nothing reached the drive at the index";
+        EXPECT_TRUE(chosenDrive->requests().empty());
+        const QString log = LogText();
+        EXPECT_TRUE(log.contains(testdrives::DriveChangedLine(name, chosen, other)))
+            << log.toStdString();
+    }
+
     simulated::SimulatedDrive* chosenDrive = nullptr;
     simulated::SimulatedDrive* otherDrive = nullptr;
     DriveRecord chosen;
@@ -103,16 +114,11 @@ TEST_P(ChosenDriveRequestTest, AnotherDriveAtTheIndexWhenTheRequestArrivesIsRefu
     Publish({other, chosen});
     EXPECT_EQ(Request(kind), 1);
     ASSERT_TRUE(SpinUntilIdle());
-    EXPECT_EQ(Codes(), std::vector<int>{kind.failStatus});
+    ExpectRefusedUntouched(kind, kind.requestName);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(engine->biosDownloadPending);
     EXPECT_EQ(recorder.StepCount(kind.stepEvent), 0);
     EXPECT_TRUE(dialogsSeen.empty()) << "no folder dialog";
-    EXPECT_TRUE(otherDrive->requests().empty()) << "nothing reached the drive at the index";
-    EXPECT_TRUE(chosenDrive->requests().empty());
-    const QString log = LogText();
-    EXPECT_TRUE(log.contains(testdrives::DriveChangedLine(kind.requestName, chosen, other)))
-        << log.toStdString();
 }
 
 // A scan that publishes right after the request took the drive (the hook
@@ -125,12 +131,7 @@ TEST_P(ChosenDriveRequestTest, AScanAfterTheCheckCannotMoveTheRequestToAnotherDr
     engine->SetRequestCapturedHook(nullptr);
     ASSERT_TRUE(recorder.WaitForStep(kind.stepEvent));
     ASSERT_TRUE(SpinUntilIdle());
-    EXPECT_EQ(Codes(), std::vector<int>{kind.failStatus});
-    EXPECT_TRUE(otherDrive->requests().empty()) << "nothing reached the drive at the index";
-    EXPECT_TRUE(chosenDrive->requests().empty());
-    const QString log = LogText();
-    EXPECT_TRUE(log.contains(testdrives::DriveChangedLine(kind.stepName, chosen, other)))
-        << log.toStdString();
+    ExpectRefusedUntouched(kind, kind.stepName);
 }
 
 // The chosen drive still at its index: the step goes to it, and to it only

@@ -161,8 +161,12 @@ protected:
     std::vector<FolderDialogSeen> dialogsSeen;
 
 private:
+    // Owns the pending answers: one no dialog took (a refused request) dies
+    // with the test instead of firing in the next one's dialog.
+    QObject answers_;
+
     void AnswerWhenShown(std::optional<QString> typed, int attempt) {
-        QTimer::singleShot(0, [this, typed, attempt] {
+        QTimer::singleShot(0, &answers_, [this, typed, attempt] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
                 if (attempt < 100)

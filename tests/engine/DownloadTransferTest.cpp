@@ -259,11 +259,11 @@ TEST_F(DownloadTransferTest, AnEndlessAnswerIsReadNoFurtherThanTheCap) {
         ClearLog();
         messages.clear();
         const size_t statusesBefore = recorder.Codes().size();
-        const int64_t before = testsupport::ProcessBytesRead();
-        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        const testsupport::ReadCounter reads;
+        ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
         ASSERT_EQ(engine->DownloadFirmware(kConfigId, 0), 0);
         ASSERT_TRUE(SpinUntilIdle());
-        const int64_t read = testsupport::ProcessBytesRead() - before;
+        const int64_t read = reads.Taken();
         EXPECT_EQ(endless.RequestCount(), 2);
         EXPECT_LT(read, c.readBound);
         ExpectGivenUp(kNotFound, statusesBefore);

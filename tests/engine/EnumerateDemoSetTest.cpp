@@ -258,8 +258,20 @@ TEST_F(CapturedDriveTest, TheProgramsDriveSetsKeepNoRecordOfTheirRequests) {
         Write("identify.bin", simulated::IdentifyBuilder().model("OTHER").sectors(8).build(), name);
         WriteBytes(QString(name) + "/drive.conf", "physical_drive=no\n");
     }
-    const QByteArray previous = qgetenv("RUVADUR_DRIVES");
-    const bool wasSet = qEnvironmentVariableIsSet("RUVADUR_DRIVES");
+    // Put back on every way out, a failed ASSERT's too: the variable as it
+    // was and the fixture's own drives.
+    struct Restore {
+        simulated::SimulatedBackend& fixtureDrives;
+        const QByteArray previous = qgetenv("RUVADUR_DRIVES");
+        const bool wasSet = qEnvironmentVariableIsSet("RUVADUR_DRIVES");
+        ~Restore() {
+            if (wasSet)
+                qputenv("RUVADUR_DRIVES", previous);
+            else
+                qunsetenv("RUVADUR_DRIVES");
+            platform::installBackend(&fixtureDrives);
+        }
+    } restore{backend};
     for (const QByteArray& choice : {QByteArray("simulated"), capture.path().toLocal8Bit()}) {
         SCOPED_TRACE(choice.toStdString());
         qputenv("RUVADUR_DRIVES", choice);
@@ -279,11 +291,6 @@ TEST_F(CapturedDriveTest, TheProgramsDriveSetsKeepNoRecordOfTheirRequests) {
         for (int n : set->driveNumbers())
             EXPECT_GT(set->drive(n)->requestCount(), 0u) << n;
     }
-    if (wasSet)
-        qputenv("RUVADUR_DRIVES", previous);
-    else
-        qunsetenv("RUVADUR_DRIVES");
-    platform::installBackend(&backend);
 }
 
 } // namespace

@@ -181,18 +181,6 @@ protected:
         cut.remaining = 1;
         faultLogReads(cut);
     }
-    // DataTransferLength returned in the pass-through frame at index `at`
-    // of wire(), read from the drive's record.
-    uint32_t returnedLength(int at) const {
-        int n = 0;
-        for (const RecordedRequest& r : drive->requests()) {
-            if (r.code != IOCTL_ATA_PASS_THROUGH && r.code != IOCTL_SCSI_PASS_THROUGH)
-                continue;
-            if (n++ == at)
-                return le32(r.output, r.code == IOCTL_ATA_PASS_THROUGH ? 8 : 12);
-        }
-        return 0xFFFFFFFF;
-    }
 };
 
 TEST_P(FormatShortReadTest, AShortAnswerReadFailsAndWritesNothing) {
@@ -213,7 +201,7 @@ TEST_P(FormatShortReadTest, AShortAnswerReadFailsAndWritesNothing) {
         << "the request, its answer read and no more than a status poll";
     const int answer = request + (c.transport == Transport::Ata ? 2 : 1);
     ASSERT_TRUE(isAnswerRead(w[answer]));
-    EXPECT_EQ(returnedLength(answer), c.moved) << "the short read is the answer read";
+    EXPECT_EQ(w[answer].returnedLength, c.moved) << "the short read is the answer read";
     EXPECT_EQ(findKey(w, kFormat, 2), -1) << "no format write";
 
     const QString text = logText();

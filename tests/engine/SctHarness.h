@@ -110,8 +110,19 @@ struct Wire {
     uint32_t timeout = 0;
     Bytes data;     // data-out sector (empty for reads)
     Bytes returned; // data-in sector (empty for writes)
+    // DataTransferLength as the frame came back: the bytes the drive moved.
+    uint32_t returnedLength = kNoReturnedLength;
     bool succeeded = false;
+    static constexpr uint32_t kNoReturnedLength = 0xFFFFFFFF; // no frame came back
 };
+
+// Where DataTransferLength sits in each pass-through frame.
+constexpr size_t kAtaTransferLengthAt = 8;
+constexpr size_t kScsiTransferLengthAt = 12;
+
+inline uint32_t returnedLengthAt(const Bytes& output, size_t at) {
+    return output.size() >= at + 4 ? le32(output, at) : Wire::kNoReturnedLength;
+}
 
 inline Wire decode(const RecordedRequest& r) {
     Wire w;
@@ -127,6 +138,7 @@ inline Wire decode(const RecordedRequest& r) {
         w.timeout = le32(r.input, 12);
         w.data = slice(r.input, 40, 512);
         w.returned = slice(r.output, 40, 512);
+        w.returnedLength = returnedLengthAt(r.output, kAtaTransferLengthAt);
     } else if (r.code == IOCTL_SCSI_PASS_THROUGH && r.input.size() >= 44) {
         w.features = r.input[28 + 4];
         w.count = r.input[28 + 6];
@@ -137,6 +149,7 @@ inline Wire decode(const RecordedRequest& r) {
         w.timeout = le32(r.input, 16);
         w.data = slice(r.input, 44, 512);
         w.returned = slice(r.output, 44, 512);
+        w.returnedLength = returnedLengthAt(r.output, kScsiTransferLengthAt);
     }
     return w;
 }

@@ -491,15 +491,15 @@ TEST_F(BiosUpdateTest, APackageEntryClaimingGigabytesIsRefusedUnread) {
         SCOPED_TRACE(model);
         simulated::SimulatedDrive& drive = AddDrive(model, "1.0.3.1021");
         ClearLog();
-        const int64_t before = testsupport::ProcessBytesRead();
-        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        const testsupport::ReadCounter reads;
+        ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
         RunPackage(
             [](const QByteArray& name) {
                 return testsupport::claimingPackage(name, SectorImage(40000, 1, 0, 4, 0x10, 0x21),
                                                     0xffffff00u, 0xffffff00u);
             },
             EventBiosPackage, [this] { return engine->UpdateBios(0); });
-        EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+        EXPECT_LT(reads.Taken(), testsupport::kRefusedUnreadBound);
         EXPECT_EQ(Codes(), std::vector<int>{StatusBiosFailed});
         EXPECT_TRUE(drive.requests().empty()) << "refused before the drive is opened";
         EXPECT_TRUE(LogText().contains("UpdateBios: image of 4294967040 bytes is too large\r\n"));

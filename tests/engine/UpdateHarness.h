@@ -117,8 +117,8 @@ protected:
             event, start);
     }
     // The same with a package of the test's making for the entry name.
-    using PackageMaker = std::function<testsupport::PackageWriter(const QByteArray& entryName)>;
-    void RunPackage(const PackageMaker& make, int event, const std::function<int()>& start) {
+    void RunPackage(const testsupport::PackageMaker& make, int event,
+                    const std::function<int()>& start) {
         packageFor = make;
         packageEvent = event;
         RunPackageFile(dir.filePath("update.pkg"), event, start);
@@ -208,7 +208,7 @@ protected:
     simulated::SimulatedBackend backend{simulated::Recording::On}; // the tests read the frames
     std::vector<Question> questions;
     int questionAnswer = IDOK;
-    PackageMaker packageFor; // set: the picker writes its package first
+    testsupport::PackageMaker packageFor; // set: the picker writes its package first
     int packageEvent = EventFirmwarePackage;
     size_t ignoredCodes = 0;
 };

@@ -365,15 +365,15 @@ TEST_F(SorvikUpdateTest, PackageEntriesAreJudgedByWhatTheirRecordsClaim) {
         simulated::SimulatedDrive& drive =
             AddDrive(Link::Ata, "SV1.10", "1SV12A03", false, number++);
         ClearLog();
-        const int64_t before = testsupport::ProcessBytesRead();
-        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        const testsupport::ReadCounter reads;
+        ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
         RunPackage(
             [&](const QByteArray& name) {
                 return testsupport::claimingPackage(name, image, c.payload, 0xffffff00u,
                                                     c.fileHoldsAll);
             },
             EventFirmwarePackage, [this] { return engine->DownloadFirmware(configText, 0); });
-        EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+        EXPECT_LT(reads.Taken(), testsupport::kRefusedUnreadBound);
         EXPECT_EQ(Codes(), c.codes);
         EXPECT_EQ(Chunks(drive).size(), c.chunks);
         EXPECT_TRUE(LogText().contains(c.logLine)) << LogText().toStdString();

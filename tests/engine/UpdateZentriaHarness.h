@@ -194,8 +194,7 @@ protected:
         StartAndWait(step);
     }
     // The package step with a package of the test's making for the image name.
-    void
-    RunPackage(const std::function<testsupport::PackageWriter(const QByteArray& entryName)>& make) {
+    void RunPackage(const testsupport::PackageMaker& make) {
         Publish();
         MarkStart();
         engine->testMode = true;

@@ -99,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Images, ZentriaHostileImageTest, ::testing::ValuesIn(kH
 // read.
 TEST_F(ZentriaUpdateTest, APackageEntryClaimingGigabytesIsRefusedUnread) {
     ListDrive("KYT PELDON 240", "E1234A01");
-    const int64_t before = testsupport::ProcessBytesRead();
-    ASSERT_GE(before, 0) << "the kernel tells no read counts";
+    const testsupport::ReadCounter reads;
+    ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
     RunPackage([](const QByteArray& name) {
         return testsupport::claimingPackage(name, ToQt(MakeImage(40000)), 0xffffff00u, 0xffffff00u);
     });
-    EXPECT_LT(testsupport::ProcessBytesRead() - before, 1 << 20);
+    EXPECT_LT(reads.Taken(), testsupport::kRefusedUnreadBound);
     EXPECT_EQ(Codes(), std::vector<int>{StatusFirmwareFailed});
     EXPECT_FALSE(DriveTouched()) << "the drive is not opened";
     EXPECT_TRUE(LogText().contains(

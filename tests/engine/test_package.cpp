@@ -64,6 +64,21 @@ protected:
     }
     void read(const QString& name) { read(packagePath(), name); }
 
+    // read() of a path that is or leads to `fifo`, where a reader stuck in a
+    // blocking open of the FIFO fails the test instead of hanging it. Only a
+    // stuck reader waits out the bound; a refusing one is long done.
+    void readFifoUnstuck(const QString& path, const QByteArray& fifo) {
+        std::future<void> done = std::async(std::launch::async, [&] { read(path, "fw.bin"); });
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read blocked on the FIFO";
+            // Let the stuck open finish: a writer that goes away at once.
+            const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        done.wait();
+    }
+
     QByteArray logText() {
         log.Close();
         QFile file(logPath());
@@ -338,10 +353,10 @@ TEST_F(PackageReadTest, AnImageAboveTheCallersLimitIsRefusedFromItsRecord) {
         const QByteArray image = makeTestImage(static_cast<int>(std::min(c.payload, 94208u)), 22);
         writePackage(claimingPackage("fw.bin", image, c.payload, wholeUnits(c.payload)));
         statuses.clear();
-        const int64_t before = testsupport::ThreadBytesRead();
-        ASSERT_GE(before, 0) << "the kernel tells no read counts";
+        const testsupport::ReadCounter reads(testsupport::ReadCounter::Scope::Thread);
+        ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
         read(packagePath(), "fw.bin", c.limit);
-        const int64_t taken = testsupport::ThreadBytesRead() - before;
+        const int64_t taken = reads.Taken();
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_TRUE(statuses.empty());
         EXPECT_EQ(result.size, c.payload);
@@ -362,10 +377,10 @@ TEST_F(PackageReadTest, StoredUnitsPastTheImageAreNotRead) {
     const QByteArray image = makeTestImage(1 << 20, 23);
     writePackage(
         claimingPackage("fw.bin", image, static_cast<uint32_t>(image.size()), 0xffffff00u));
-    const int64_t before = testsupport::ThreadBytesRead();
-    ASSERT_GE(before, 0) << "the kernel tells no read counts";
+    const testsupport::ReadCounter reads(testsupport::ReadCounter::Scope::Thread);
+    ASSERT_TRUE(reads.Counts()) << "the kernel tells no read counts";
     read("fw.bin");
-    EXPECT_LT(testsupport::ThreadBytesRead() - before, kDirectoryReadBound + image.size());
+    EXPECT_LT(reads.Taken(), kDirectoryReadBound + image.size());
     expectImage(image);
 }
 
@@ -399,17 +414,7 @@ TEST_F(PackageReadTest, AFolderCannotBeOpened) {
 TEST_F(PackageReadTest, AFifoIsRefusedAtOnce) {
     const QByteArray fifo = QFile::encodeName(dir.filePath("package.fifo"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    std::future<void> done =
-        std::async(std::launch::async, [&] { read(QFile::decodeName(fifo), "fw.bin"); });
-    // Only a reader stuck in its open waits here; a refusing one is long done.
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the read blocked on the FIFO";
-        // Let the stuck open finish: a writer that goes away at once.
-        const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
-    }
-    done.wait();
+    readFifoUnstuck(QFile::decodeName(fifo), fifo);
     expectFailure(kPackageOpenError);
 }
 
@@ -429,7 +434,7 @@ TEST_F(PackageReadTest, WhatIsNotARegularFileIsRefusedUnopened) {
     const QString paths[] = {fifo, link, QStringLiteral("/dev/null")};
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        read(path, "fw.bin");
+        readFifoUnstuck(path, QFile::encodeName(fifo));
         EXPECT_EQ(outcome, PackageRead::Failed);
         EXPECT_EQ(result.data, nullptr);
     }

@@ -30,4 +30,14 @@ int64_t ThreadBytesRead() {
     return BytesReadFrom("/proc/thread-self/io");
 }
 
+ReadCounter::ReadCounter(Scope scope) : scope_(scope), start_(now()) {}
+
+int64_t ReadCounter::Taken() const {
+    return now() - start_;
+}
+
+int64_t ReadCounter::now() const {
+    return scope_ == Scope::Thread ? ThreadBytesRead() : ProcessBytesRead();
+}
+
 } // namespace testsupport

@@ -18,13 +18,11 @@ constexpr int kMaxRequestBytes = 64 * 1024;
 constexpr char kStatusLine[] = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
 
 // Everything, or false when the connection failed.
-bool sendAll(int fd, const char* data, size_t size, std::atomic<int64_t>* counter) {
+bool sendAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
-        if (counter)
-            *counter += n;
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -104,9 +102,9 @@ void EndlessHttpServer::answer(int connection) {
         ++requests_;
         const QByteArray head = QByteArray(kStatusLine) + fields_ + "\r\n";
         static const QByteArray block = Pattern(kBlockBytes);
-        if (sendAll(connection, head.constData(), static_cast<size_t>(head.size()), nullptr))
-            while (!stopping_ && sendAll(connection, block.constData(),
-                                         static_cast<size_t>(block.size()), &sent_))
+        if (sendAll(connection, head.constData(), static_cast<size_t>(head.size())))
+            while (!stopping_ &&
+                   sendAll(connection, block.constData(), static_cast<size_t>(block.size())))
                 ;
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,14 +2,13 @@
 // end: each request gets a 200 status line, the given header fields and then
 // body bytes without end, written as fast as the connection takes them, as a
 // server in another process would write them (LocalHttpServer runs on the
-// test's event loop, which paces it). It counts the body bytes the kernel
-// took. The connections close with the object, or when the client closes.
+// test's event loop, which paces it). The connections close with the object,
+// or when the client closes.
 #pragma once
 
 #include <QByteArray>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,7 +27,6 @@ public:
     bool IsListening() const { return listener_ >= 0; }
     quint16 Port() const { return port_; }
     int RequestCount() const { return requests_.load(); }
-    int64_t BodyBytesSent() const { return sent_.load(); }
 
 private:
     void acceptLoop();
@@ -40,7 +38,6 @@ private:
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
-    std::atomic<int64_t> sent_{0};
     std::mutex mutex_; // guards open_ and answers_
     std::set<int> open_;
     std::vector<std::thread> answers_;

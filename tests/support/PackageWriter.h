@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,10 @@ private:
 // only large, not malformed; without it the file ends behind the image.
 PackageWriter claimingPackage(const QByteArray& name, const QByteArray& image, uint32_t payload,
                               uint32_t stored, bool holdsAll = true);
+
+// Makes the package a test hands to a package step, for the entry name the
+// step has worked out.
+using PackageMaker = std::function<PackageWriter(const QByteArray& entryName)>;
 
 // A recognisable test image of `size` bytes (a counter pattern mixed with `seed`).
 QByteArray makeTestImage(int size, uint8_t seed);

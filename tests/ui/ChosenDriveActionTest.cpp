@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -27,6 +26,8 @@ using MB = QMessageBox;
 
 namespace {
 
+class ChosenDriveActionTest;
+
 struct ActionCase {
     const char* name;
     const char* model;
@@ -34,28 +35,12 @@ struct ActionCase {
     std::vector<MB::StandardButton> answers; // of the action's message boxes
     const char* requestName;                 // in the engine's refusal line
     const char* statusText;                  // the status line afterwards
+    void (ChosenDriveActionTest::*press)();  // opens the action's page, presses its button
 };
 
 void PrintTo(const ActionCase& c, std::ostream* os) {
     *os << c.name;
 }
-
-const ActionCase kCases[] = {
-    {"SecureErase",
-     "KYT SV120 SSD",
-     PlatformSorvik,
-     {MB::Ok, MB::Yes},
-     "RequestSecureErase",
-     "Secure Erase failed"},
-    {"Format", "KYT SV120 SSD", PlatformSorvik, {}, "RequestFormat", "Set LBA offset failed"},
-    // A PELDON drive is asked the data-loss question first.
-    {"ZentriaUpdate",
-     "KYT PELDON 240",
-     PlatformHx,
-     {MB::Yes},
-     "UpdateZentriaFirmware",
-     "Download Firmware Failed"},
-};
 
 class ChosenDriveActionTest : public ActionTest, public ::testing::WithParamInterface<ActionCase> {
 protected:
@@ -113,21 +98,28 @@ protected:
             d->findChild<QComboBox*>("combooffset")->setCurrentIndex(1); // "Win XP OS"
             d->findChild<QPushButton*>("Ok")->click();
         });
-        if (c.platform == PlatformHx) {
-            QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
-            QTest::mouseClick(Tools()->ui->btnUpdate, Qt::LeftButton);
-        } else if (std::strcmp(c.name, "Format") == 0) {
-            QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
-            Tools()->on_btnFormat_clicked(); // the page keeps the button hidden
-        } else {
-            QTest::mouseClick(dialog->ui->btn_Security, Qt::LeftButton);
-            QTest::mouseClick(Security()->ui->btn_Security, Qt::LeftButton);
-        }
+        (this->*c.press)();
         Settle();
         ASSERT_TRUE(moved) << "the action asked before it went to the engine";
         ASSERT_TRUE(WaitIdle());
     }
 
+public:
+    // The actions' buttons, each pressed from its page.
+    void PressSecureErase() {
+        QTest::mouseClick(dialog->ui->btn_Security, Qt::LeftButton);
+        QTest::mouseClick(Security()->ui->btn_Security, Qt::LeftButton);
+    }
+    void PressFormat() {
+        QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
+        Tools()->on_btnFormat_clicked(); // the page keeps the button hidden
+    }
+    void PressUpdate() {
+        QTest::mouseClick(dialog->ui->btn_Tools, Qt::LeftButton);
+        QTest::mouseClick(Tools()->ui->btnUpdate, Qt::LeftButton);
+    }
+
+protected:
     QString LogText() {
         engine->log.Close();
         QFile file("KYTTechnology.log");
@@ -140,6 +132,31 @@ protected:
     simulated::SimulatedDrive* otherDrive = nullptr;
     DriveRecord chosen;
     DriveRecord other;
+};
+
+const ActionCase kCases[] = {
+    {"SecureErase",
+     "KYT SV120 SSD",
+     PlatformSorvik,
+     {MB::Ok, MB::Yes},
+     "RequestSecureErase",
+     "Secure Erase failed",
+     &ChosenDriveActionTest::PressSecureErase},
+    {"Format",
+     "KYT SV120 SSD",
+     PlatformSorvik,
+     {},
+     "RequestFormat",
+     "Set LBA offset failed",
+     &ChosenDriveActionTest::PressFormat},
+    // A PELDON drive is asked the data-loss question first.
+    {"ZentriaUpdate",
+     "KYT PELDON 240",
+     PlatformHx,
+     {MB::Yes},
+     "UpdateZentriaFirmware",
+     "Download Firmware Failed",
+     &ChosenDriveActionTest::PressUpdate},
 };
 
 TEST_P(ChosenDriveActionTest, AScanWhileTheActionAsksLeavesTheOtherDriveAlone) {
